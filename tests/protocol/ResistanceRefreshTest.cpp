@@ -1,7 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -168,4 +172,65 @@ TEST(ResistanceRefresh, WithoutACountedConsoleTicksRaiseTheEventAndSendNothing) 
 
     EXPECT_GE(ticks, 2);
     EXPECT_EQ(pty.ReadUntilQuiet(100ms), "");
+}
+
+// A line that stops taking bytes: a dongle holding CTS off (QEMU's FT232 always reports CTS, so a
+// pseudo-terminal nobody reads stands in). The refresh goes on and the GUI thread is not held, no
+// error is traced and nothing is recovered, a frame that waits past its write time-out (1 s + 100
+// ms a byte) is dropped, and once the line drains whole frames arrive, the current table last.
+TEST(ResistanceRefresh, AStalledLineHoldsNothingUpAndTheCurrentTableFollowsWhenItDrains) {
+    test::PseudoTerminal pty;
+    // Opened before the port makes the terminal exclusive; it fills the line once connected.
+    const int filler = ::open(pty.SlavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(filler, 0);
+    ProtocolOnLine line(pty.SlavePath());
+    TVelnWirelessProtocol& p = line.P;
+    line.Connect();
+    line.ConsoleJoins(1);
+    // The kernel moves bytes between its buffers a moment later: full is when a pause frees no
+    // room.
+    const std::string block(4096, 'x');
+    for (bool tookMore = true; tookMore; std::this_thread::sleep_for(50ms)) {
+        tookMore = false;
+        while (::write(filler, block.data(), block.size()) > 0) tookMore = true;
+        ASSERT_EQ(errno, EAGAIN) << "the line never filled";
+    }
+    ::close(filler);
+
+    std::vector<std::uint64_t> tickTimes;
+    p.OnBeforeSendResistance = [&] {
+        tickTimes.push_back(GetTickCount64());
+        p.SetConsoleResistance(1, static_cast<std::uint8_t>(tickTimes.size()), 0, 0);
+    };
+    int disconnections = 0;
+    p.OnDisconnection = [&] { ++disconnections; };
+    line.Trace.Clear();
+    p.SetResistanceInterval(200);
+    p.EnableResistanceTimer();
+    test::PumpFor(3000ms);
+    p.DisableResistanceTimer();
+
+    ASSERT_GE(tickTimes.size(), 10u) << "the refresh stopped while the line was stalled";
+    for (std::size_t k = 1; k < tickTimes.size(); ++k)
+        EXPECT_LT(tickTimes[k] - tickTimes[k - 1], 1000u)
+            << "the GUI thread was held at tick " << k;
+    EXPECT_EQ(CountLines(line.Trace, "## Error in port writing"), 0);
+    EXPECT_EQ(disconnections, 0);
+    EXPECT_TRUE(p.Connected());
+
+    std::string arrived = pty.ReadUntilQuiet(500ms);
+    arrived.erase(0, arrived.find_first_not_of('x'));
+    ASSERT_EQ(arrived.size() % 8, 0u) << "a frame came cut: " << BytesToHex(arrived);
+    const std::size_t frames = arrived.size() / 8;
+    ASSERT_GE(frames, 1u);
+    EXPECT_LT(frames, tickTimes.size()) << "no frame ran out of time";
+    std::uint32_t previous = 0;
+    for (std::size_t k = 0; k < frames; ++k) {
+        const std::string hex = BytesToHex(arrived.substr(k * 8, 8));
+        ASSERT_EQ(hex.substr(0, 10) + hex.substr(12), "3E100002000021") << hex;
+        const auto level = static_cast<std::uint32_t>(std::stoul(hex.substr(10, 2), nullptr, 16));
+        EXPECT_GT(level, previous) << "frames out of order: " << hex;
+        previous = level;
+    }
+    EXPECT_EQ(previous, tickTimes.size()) << "the current table came last";
 }

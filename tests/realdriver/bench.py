@@ -33,6 +33,8 @@ class Emulator:
              "--stay", "--echo"],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.slave = self.process.stdout.readline().strip()
+        if not self.slave:
+            raise RuntimeError("the emulator did not start")
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
@@ -236,6 +238,8 @@ class Bench:
         print(f"{len(self.results) - len(failed)} checks passed, {len(failed)} failed")
         for text in failed:
             print(f"  failed: {text}")
+        if failed:
+            print(f"the guest's console, with the program's trace: {work}/guest-console.log")
         return 1 if failed else 0
 
     def stop(self):

@@ -25,7 +25,15 @@ traced() {  # how many lines of the program's trace hold the text
   echo "${count:-0}"
 }
 traced_more() { [ "$(traced "$1")" -gt "$2" ]; }
-alive() { kill -0 "$program" 2>/dev/null && ! grep -q '^State:.*(D' /proc/"$program"/status; }
+alive() {  # the program runs, and is not stuck in the kernel (a moment there is no hang)
+  stuck=0
+  for sample in 1 2 3 4 5; do
+    kill -0 "$program" 2>/dev/null || return 1
+    grep -q '^State:.*(D' /proc/"$program"/status && stuck=$((stuck + 1))
+    sleep 0.1
+  done
+  [ $stuck -lt 5 ]
+}
 ended_with_0() {  # the program ends within 10 s with status 0
   within 10 gone /proc/"$program" || return 1
   wait "$program"
@@ -125,12 +133,15 @@ check "the program probes $dongle" within 30 traced_more "->3E0A" 0
 kill -TERM "$program"
 check "closed while it probes: the program ends with status 0" ended_with_0
 
+# What the program said, for the console's log.
+for run in 1 2; do
+  echo "the program's output, run $run:"
+  cat /tmp/program-$run.log
+done
 if [ $failures -gt 0 ]; then
   for run in 1 2; do
     echo "@@ the program's trace, run $run:"
     cat /tmp/trace-$run
-    echo "@@ the program's output, run $run:"
-    cat /tmp/program-$run.log
   done
 fi
 exit $failures
