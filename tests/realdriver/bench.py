@@ -5,14 +5,17 @@ that pulls and plugs the adapter when the guest's checks ask for it. The guest's
 host's own (what reached the emulator) make the verdict. Every process started here is ended here.
 """
 import argparse
+import base64
 import json
 import os
 import re
+import signal
 import socket
 import subprocess
 import sys
 import threading
 import time
+import zlib
 
 DONGLE_DEVICE = "usb-serial,chardev=ftdi0,id=dongle,bus=xhci.0,port=1,serial=FT12345"
 # An adapter whose far end never answers (a pseudo-terminal held here), to take ttyUSB0 while the
@@ -20,6 +23,45 @@ DONGLE_DEVICE = "usb-serial,chardev=ftdi0,id=dongle,bus=xhci.0,port=1,serial=FT1
 OTHER_DEVICE = "usb-serial,chardev=other0,id=other,bus=xhci.0,port=2,serial=FT99999"
 MEASURES_START = "3E130001010021"
 RESISTANCE = "3E100002"
+
+
+def png_pixels(data):
+    """The rows of an 8-bit RGB or RGBA PNG (what Qt saves), as lists of (r, g, b)."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    pos, idat = 8, b""
+    while pos < len(data):
+        length = int.from_bytes(data[pos:pos + 4], "big")
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
+            depth, colour, interlace = body[8], body[9], body[12]
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise ValueError(f"a PNG this bench does not read (depth {depth}, colour {colour})")
+    step = 3 if colour == 2 else 4
+    raw, stride = zlib.decompress(idat), width * step
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - step] if i >= step else 0
+            up, corner = previous[i], previous[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+        rows.append([tuple(line[x:x + 3]) for x in range(0, stride, step)])
+        previous = line
+    return rows
 
 
 class Emulator:
@@ -134,6 +176,26 @@ class Bench:
                     f"{what}: the resistance table reached the emulator every second "
                     f"({len(times)} tables, gaps {gap_text} s)")
 
+    def look_at_picture(self, name, encoded=""):
+        """The window's picture: the green arrow is on the scale while the console streams and
+        gone once the dongle is pulled out."""
+        try:
+            rows = png_pixels(base64.b64decode(encoded))
+        except (ValueError, zlib.error) as error:
+            self.result(False, f"{name}: the window's picture ({error})")
+            return
+        path = os.path.join(self.args.work, f"{name}.png")
+        with open(path, "wb") as picture:
+            picture.write(base64.b64decode(encoded))
+        green = sum(row.count((0, 255, 0)) for row in rows)
+        shown = len(rows) > 100 and len({pixel for row in rows for pixel in row}) > 4
+        if name == "streaming":
+            self.result(shown and green > 100, f"{name}: the arrow is on the scale ({green} green "
+                        f"pixels; {path})")
+        else:
+            self.result(shown and green == 0, f"{name}: the window is drawn and the arrow has left "
+                        f"the scale ({green} green pixels; {path})")
+
     def serve(self, request):
         """What the guest asked for; a pending streaming check ends where the next request comes."""
         now = time.monotonic()
@@ -175,7 +237,7 @@ class Bench:
         qemu = [
             "qemu-system-x86_64", "-m", "768", "-smp", "1", "-display", "none", "-nodefaults",
             "-no-reboot", "-kernel", self.args.kernel, "-initrd", self.args.initrd,
-            "-append", "console=ttyS0 quiet panic=-1",
+            "-append", "console=ttyS0,115200 quiet panic=-1",
             "-chardev", f"socket,id=con,path={work}/con.sock,server=on,wait=on",
             "-serial", "chardev:con",
             "-qmp", f"unix:{work}/qmp.sock,server=on,wait=off",
@@ -217,6 +279,8 @@ class Bench:
                         booted = time.monotonic()
                     elif kind == "END":
                         ended = time.monotonic()
+                    elif kind == "PICTURE":
+                        self.look_at_picture(*text.split(" ", 1))
                     elif kind == "REQ":
                         print(f"guest asks: {text}", flush=True)
                         self.serve(text)
@@ -256,6 +320,8 @@ class Bench:
 
 
 def main():
+    # Ended from outside, the bench still ends QEMU and the emulator on its way out.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--kernel", required=True)
     parser.add_argument("--initrd", required=True)

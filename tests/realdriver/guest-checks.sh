@@ -34,8 +34,8 @@ alive() {  # the program runs, and is not stuck in the kernel (a moment there is
   done
   [ $stuck -lt 5 ]
 }
-ended_with_0() {  # the program ends within 10 s with status 0
-  within 10 gone /proc/"$program" || return 1
+ended_with_0() {  # [seconds]: the program ends within them (10) with status 0
+  within "${1:-10}" gone /proc/"$program" || return 1
   wait "$program"
   status=$?
   echo "@@ status $status"
@@ -133,13 +133,37 @@ check "the program probes $dongle" within 30 traced_more "->3E0A" 0
 kill -TERM "$program"
 check "closed while it probes: the program ends with status 0" ended_with_0
 
+# What the window shows, streaming and after the pull: a picture as --quit-after closes it, sent to
+# the host, which looks for the arrow.
+send_picture() {  # name, file
+  echo "@@PICTURE $1 $(base64 -w 0 "$2" 2>/dev/null)"
+}
+picture_run() {  # run, name, what to do while it runs
+  trace=/tmp/trace-$1
+  trimora --port /dev/ttyUSB1 --trace $trace --quit-after 16 --screenshot /tmp/$2.png \
+    >/tmp/program-$1.log 2>&1 &
+  program=$!
+  check "$2: the dongle is found on /dev/ttyUSB1" within 14 traced_more "Connection done" 0
+  measures=0
+  check "$2: the console's measures start" within 14 traced_more "3E130001010021" 0
+  "$3"
+  check "$2: the program closes after --quit-after with status 0" ended_with_0 20
+  send_picture "$2" /tmp/$2.png
+}
+nothing() { :; }
+pull() { lose_dongle unplug /dev/ttyUSB1; }
+req replug
+check "the dongle is back as /dev/ttyUSB1" within 10 test -e /dev/ttyUSB1
+picture_run 3 streaming nothing
+picture_run 4 unplugged pull
+
 # What the program said, for the console's log.
-for run in 1 2; do
+for run in 1 2 3 4; do
   echo "the program's output, run $run:"
   cat /tmp/program-$run.log
 done
 if [ $failures -gt 0 ]; then
-  for run in 1 2; do
+  for run in 1 2 3 4; do
     echo "@@ the program's trace, run $run:"
     cat /tmp/trace-$run
   done
