@@ -1,7 +1,7 @@
 #!/bin/sh
 # The checks that run inside the bench's guest, against the real ftdi_sio driver. Lines starting
 # with @@ are for the host (tests/realdriver/bench.py): PASS and FAIL are results, REQ asks it to
-# pull or plug the adapter or to look at what the emulator received.
+# pull or plug the adapter or to look at what the emulator received, PICTURE is a window's.
 failures=0
 pass() { echo "@@PASS $*"; }
 fail() { echo "@@FAIL $*"; failures=$((failures + 1)); }
@@ -66,8 +66,8 @@ export QT_QPA_PLATFORM=offscreen LD_LIBRARY_PATH=/usr/lib/x86_64-linux-gnu:/lib/
 export QT_PLUGIN_PATH=/usr/lib/x86_64-linux-gnu/qt6/plugins
 dongle=/dev/ttyUSB0
 
-check "the adapter is bound by ftdi_sio as $dongle" within 20 test -e $dongle
-echo "@@ driver: $(basename "$(readlink /sys/class/tty/ttyUSB0/device/driver)")"
+driver() { basename "$(readlink /sys/class/tty/ttyUSB0/device/driver)"; }
+check "the adapter is bound by ftdi_sio as $dongle" within 20 test "$(driver)" = ftdi_sio
 
 trimora --list-ports >/tmp/list 2>&1
 cat /tmp/list
