@@ -66,8 +66,8 @@ export QT_QPA_PLATFORM=offscreen LD_LIBRARY_PATH=/usr/lib/x86_64-linux-gnu:/lib/
 export QT_PLUGIN_PATH=/usr/lib/x86_64-linux-gnu/qt6/plugins
 dongle=/dev/ttyUSB0
 
-driver() { basename "$(readlink /sys/class/tty/ttyUSB0/device/driver)"; }
-check "the adapter is bound by ftdi_sio as $dongle" within 20 test "$(driver)" = ftdi_sio
+bound() { [ "$(basename "$(readlink /sys/class/tty/ttyUSB0/device/driver)")" = ftdi_sio ]; }
+check "the adapter is bound by ftdi_sio as $dongle" within 20 bound
 
 trimora --list-ports >/tmp/list 2>&1
 cat /tmp/list
