@@ -307,10 +307,16 @@ class Bench:
         return 1 if failed else 0
 
     def stop(self):
-        for process, name in ((getattr(self, "qemu", None), "qemu"),
-                              (getattr(self, "emulator", None) and self.emulator.process, "sim")):
-            if process is None or process.poll() is not None:
+        # The guest powers off after its checks: QEMU is given a moment to end by itself.
+        for process, grace in ((getattr(self, "qemu", None), 3),
+                               (getattr(self, "emulator", None) and self.emulator.process, 0)):
+            if process is None:
                 continue
+            try:
+                process.wait(grace)
+                continue
+            except subprocess.TimeoutExpired:
+                pass
             process.terminate()
             try:
                 process.wait(5)
