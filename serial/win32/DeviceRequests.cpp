@@ -26,10 +26,11 @@ bool DeviceGoneError(DWORD Error) {
     }
 }
 
-void AwaitRequest(HANDLE Device, OVERLAPPED& Overlapped) {
-    if (HasOverlappedIoCompleted(&Overlapped)) return;
+bool AwaitRequest(HANDLE Device, OVERLAPPED& Overlapped) {
+    if (HasOverlappedIoCompleted(&Overlapped)) return true;
     CancelIoEx(Device, &Overlapped);
     if (Overlapped.hEvent != nullptr) WaitForSingleObject(Overlapped.hEvent, kCancelWaitMs);
+    return HasOverlappedIoCompleted(&Overlapped);
 }
 
 }  // namespace trimora
