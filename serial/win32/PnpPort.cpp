@@ -4,10 +4,12 @@
 #include "serial/win32/WindowsApi.h"
 #include <initguid.h>
 #include <devguid.h>
+#include <devpkey.h>
 #include <setupapi.h>
 // clang-format on
 
 #include <algorithm>
+#include <cstdint>
 #include <cwctype>
 #include <functional>
 
@@ -115,10 +117,20 @@ std::optional<TNodeIdentity> FindPnpPortIdentity(const std::string& PortName) {
         if (SetupDiGetDeviceInstanceIdW(Set, &Device, instance, kBufferChars, &chars))
             id.assign(instance,
                       std::find(instance, instance + std::min(chars, kBufferChars), L'\0'));
-        const std::wstring object = WideProperty(Set, Device, SPDRP_PHYSICAL_DEVICE_OBJECT_NAME);
+        // The arrival: its device object's name, and from Windows 8 on its time.
+        std::wstring arrival = WideProperty(Set, Device, SPDRP_PHYSICAL_DEVICE_OBJECT_NAME);
+        FILETIME arrived{};
+        DEVPROPTYPE type = 0;
+        if (SetupDiGetDevicePropertyW(Set, &Device, &DEVPKEY_Device_LastArrivalDate, &type,
+                                      reinterpret_cast<BYTE*>(&arrived), sizeof arrived, nullptr,
+                                      0) &&
+            type == DEVPROP_TYPE_FILETIME)
+            arrival +=
+                L"@" + std::to_wstring((static_cast<std::uint64_t>(arrived.dwHighDateTime) << 32) |
+                                       arrived.dwLowDateTime);
         const std::hash<std::wstring> hash;
         // Never all zero, which would be no identity.
-        return TNodeIdentity{hash(id) | 1, object.empty() ? 0 : hash(object)};
+        return TNodeIdentity{hash(id) | 1, arrival.empty() ? 0 : hash(arrival)};
     });
 }
 

@@ -22,8 +22,9 @@ struct TPnpPort {
 std::optional<TPnpPort> FindPnpPort(const std::string& PortName);
 
 // Which device that is, and which of its arrivals: its device instance (the same across replugs
-// of one adapter) and the name of its physical device object, which the bus driver makes anew at
-// each arrival ("\Device\USBPDO-12"). Nothing when Plug and Play lists no device for the port.
+// of one adapter), the name of its physical device object, which the bus driver makes anew at
+// each arrival ("\Device\USBPDO-12"), and the time of its last arrival where Windows keeps it
+// (8 and later). Nothing when Plug and Play lists no device for the port.
 std::optional<TNodeIdentity> FindPnpPortIdentity(const std::string& PortName);
 
 }  // namespace trimora

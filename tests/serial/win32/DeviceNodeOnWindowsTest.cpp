@@ -70,4 +70,15 @@ TEST(DeviceNodeOnWindows, EachListedPortIsTheDeviceBehindItOrNoKnownDevice) {
     EXPECT_TRUE(dev42.Known());
     EXPECT_FALSE(dev41.SameDeviceAs(dev42)) << "two adapters are two devices";
     EXPECT_TRUE(dev41.SameDeviceAs(IdentityOf("\\\\.\\com41"))) << "one device, looked at again";
+
+    // The same adapter plugged in again, as Windows 8 and later record its arrival: the dongle
+    // behind it is new to the search even when the port never left the list.
+    if (!first.Arrive(133'000'000'000'000'000ULL))
+        GTEST_SKIP() << "this system keeps no arrival time of its own";
+    const TNodeIdentity arrived = IdentityOf("COM41");
+    ASSERT_TRUE(first.Arrive(133'000'000'100'000'000ULL));
+    const TNodeIdentity again = IdentityOf("COM41");
+    EXPECT_TRUE(arrived.Known());
+    EXPECT_FALSE(again.SameDeviceAs(arrived));
+    EXPECT_FALSE(again.SameDeviceAs(dev42));
 }
