@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "serial/win32/WindowsApi.h"
 
 namespace trimora {
@@ -12,5 +14,7 @@ bool DeviceGoneError(DWORD Error);
 // it. False when the driver still holds it: its block must then outlive the wait (see
 // TAbandonedRequests).
 bool AwaitRequest(HANDLE Device, OVERLAPPED& Overlapped);
+// The same for several requests at once, within the one bound.
+void AwaitRequests(HANDLE Device, const std::vector<OVERLAPPED*>& Requests);
 
 }  // namespace trimora

@@ -1,5 +1,7 @@
 #include "serial/win32/WriteRequests.h"
 
+#include <vector>
+
 #include "serial/win32/DeviceRequests.h"
 
 namespace trimora {
@@ -67,8 +69,11 @@ void TWriteRequests::Finish(HANDLE Device, DWORD SettleMs, TAbandonedRequests& A
         if (now >= deadline) break;
         WaitForSingleObject(r->Overlapped.hEvent, static_cast<DWORD>(deadline - now));
     }
+    std::vector<OVERLAPPED*> blocks;
+    for (auto& r : FQueue) blocks.push_back(&r->Overlapped);
+    AwaitRequests(Device, blocks);
     for (auto& r : FQueue)
-        if (!AwaitRequest(Device, r->Overlapped)) Abandoned.Keep(std::move(r));
+        if (r->Held()) Abandoned.Keep(std::move(r));
     FQueue.clear();
     FPendingBytes = 0;
 }
