@@ -13,7 +13,7 @@ void TDongleSearchPlan::Begin(Clock::time_point Now, const std::string& LastPort
     FLastIsPseudoTerminal = (Last && Last->PseudoTerminal) || (Lost && Lost->PseudoTerminal);
     FKnown.clear();
     for (const TPortSighting& s : Present) FKnown[s.Path] = Known{s.Identity, true};
-    if (Last && (!Lost || Lost->Identity == Last->Identity))
+    if (Last && (!Lost || Lost->Identity.SameDeviceAs(Last->Identity)))
         FKnown[Last->Path] = Known{Last->Identity, true};
     else if (Last)
         FKnown.erase(Last->Path);
@@ -36,7 +36,9 @@ bool TDongleSearchPlan::Consider(const TPortSighting& Sighting) {
     // again next time.
     if (!Sighting.Accessible) return false;
     auto it = FKnown.find(Sighting.Path);
-    if (it != FKnown.end() && it->second.Identity == Sighting.Identity && it->second.Failed)
+    // A port whose device is not known cannot be told from a new one: it is probed at each look.
+    if (it != FKnown.end() && it->second.Identity.SameDeviceAs(Sighting.Identity) &&
+        it->second.Failed)
         return false;
     FKnown[Sighting.Path] = Known{Sighting.Identity, false};
     return true;
@@ -64,9 +66,7 @@ std::vector<std::string> TDongleSearchPlan::Look(Clock::time_point Now,
         if (std::find(probes.begin(), probes.end(), s.Path) != probes.end()) continue;
         // The last port's own device under its other name (a link and its target): its fate
         // is the last port's.
-        if (lastHere && Last->Path != s.Path && s.Identity != TNodeIdentity{} &&
-            s.Identity == Last->Identity)
-            continue;
+        if (lastHere && Last->Path != s.Path && s.Identity.SameDeviceAs(Last->Identity)) continue;
         if (Consider(s)) probes.push_back(s.Path);
     }
     return probes;

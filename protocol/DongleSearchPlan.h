@@ -15,8 +15,9 @@ namespace trimora {
 // after each look at the machine. The port where the dongle was last found comes first whenever
 // it is there; every other port is probed once when it appears; a port that failed is probed
 // again only once it has gone and come back (or been replaced), so that foreign devices are not
-// written to over and over. A pseudo-terminal that goes is gone for good: its number goes to the
-// next terminal someone opens.
+// written to over and over. A port whose device nothing identifies cannot be told from its
+// replacement: it is probed at every look. A pseudo-terminal that goes is gone for good: its
+// number goes to the next terminal someone opens.
 class TDongleSearchPlan {
   public:
     using Clock = TTickClock;

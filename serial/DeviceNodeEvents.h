@@ -14,7 +14,7 @@ namespace trimora {
 // look, and one that goes is known to be gone even when the same node is back before the next
 // look. Folders that do not exist are left out; nothing is told where the system cannot watch
 // (the periodic look still finds everything). On Windows, where ports have no folder, a change
-// of the registry's list of ports is the change told, and removals are not told by name.
+// of the registry's list of ports is the change told, and a name gone from it is a removal.
 // GUI thread only.
 class TDeviceNodeEvents {
   public:

@@ -1,20 +1,44 @@
 #include "serial/DeviceNodeEvents.h"
 
+#include <algorithm>
+
+#include "runtime/OsFile.h"
 #include "serial/PortList.h"
+#include "serial/win32/PortName.h"
+#include "serial/win32/RegistryPorts.h"
 #include "serial/win32/WindowsApi.h"
 
 namespace trimora {
 
+namespace {
+
+// The periodic look still finds every port; support should know why it is slower.
+void TraceCannotWatch(const std::string& What, DWORD Error) {
+    if (TTraceLog* log = Application::Instance().TraceLog())
+        log->WriteLine("device events: cannot watch " + What + ": " +
+                       OsErrorText(static_cast<int>(Error)));
+}
+
+// The ports the list names now, as it names them; empty when it cannot be read.
+std::vector<std::string> ListedPorts(const std::string& List) {
+    std::vector<std::string> names;
+    if (ReadRegistryPortNames(List, names) != TRegistryRead::rrDone) return {};
+    return names;
+}
+
+}  // namespace
+
 // The registry's list of ports changes when an adapter comes or goes: a notification on its key
-// brings the next look forward.
+// brings the next look forward, and a name gone from the list is a port removed.
 struct TDeviceNodeEvents::TImpl {
     HKEY Key = nullptr;
     HANDLE Changed = nullptr;
+    std::string List;
+    std::vector<std::string> Listed;  // at the last notification
 
-    bool Arm() {
-        return RegNotifyChangeKeyValue(Key, FALSE,
-                                       REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, Changed,
-                                       TRUE) == ERROR_SUCCESS;
+    DWORD Arm() {
+        return static_cast<DWORD>(RegNotifyChangeKeyValue(
+            Key, FALSE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, Changed, TRUE));
     }
 };
 
@@ -30,21 +54,26 @@ TDeviceNodeEvents::~TDeviceNodeEvents() {
 
 void TDeviceNodeEvents::Follow(const std::vector<std::string>& /*Folders*/) {
     Stop();
-    const std::string list = MachinePortList();
-    const std::string path = list.substr(list.find('\\') + 1);
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_NOTIFY, &FImpl->Key) !=
-        ERROR_SUCCESS) {
-        FImpl->Key = nullptr;
+    TImpl& d = *FImpl;
+    d.List = MachinePortList();
+    const std::string path = d.List.substr(d.List.find('\\') + 1);
+    if (const LONG e = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_NOTIFY, &d.Key);
+        e != ERROR_SUCCESS) {
+        d.Key = nullptr;
+        TraceCannotWatch(d.List, static_cast<DWORD>(e));
         return;
     }
-    FImpl->Changed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (FImpl->Changed == nullptr || !FImpl->Arm()) {
+    d.Changed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const DWORD e = d.Changed == nullptr ? GetLastError() : d.Arm();
+    if (e != ERROR_SUCCESS) {
+        TraceCannotWatch(d.List, e);
         Stop();
         return;
     }
+    d.Listed = ListedPorts(d.List);
     // Kernel handles fit the loop's watch value (their upper bits are never used).
     FWatch = Application::Instance().Watch(
-        static_cast<int>(reinterpret_cast<std::intptr_t>(FImpl->Changed)), [this] { Drain(); });
+        static_cast<int>(reinterpret_cast<std::intptr_t>(d.Changed)), [this] { Drain(); });
 }
 
 void TDeviceNodeEvents::Stop() {
@@ -54,17 +83,31 @@ void TDeviceNodeEvents::Stop() {
     FImpl->Key = nullptr;
     if (FImpl->Changed != nullptr) CloseHandle(FImpl->Changed);
     FImpl->Changed = nullptr;
+    FImpl->Listed.clear();
 }
 
 void TDeviceNodeEvents::Drain() {
-    ResetEvent(FImpl->Changed);
+    TImpl& d = *FImpl;
+    ResetEvent(d.Changed);
     // A notification tells one change: ask for the next before looking.
-    if (!FImpl->Arm()) {
+    if (const DWORD e = d.Arm(); e != ERROR_SUCCESS) {
+        TraceCannotWatch(d.List, e);
         Stop();
         return;
     }
-    // The handler may follow again or stop: nothing of this object is used after it.
-    if (FOnChange) FOnChange();
+    std::vector<std::string> listed = ListedPorts(d.List);
+    std::vector<std::string> removed;
+    for (const std::string& name : d.Listed)
+        if (std::none_of(listed.begin(), listed.end(),
+                         [&](const std::string& n) { return SamePortName(n, name); }))
+            removed.push_back(name);
+    d.Listed = std::move(listed);
+    // The handlers may follow again or stop: nothing of this object is used after them.
+    const auto onRemoved = FOnRemoved;
+    const auto onChange = FOnChange;
+    if (onRemoved)
+        for (const std::string& name : removed) onRemoved(name);
+    if (onChange) onChange();
 }
 
 }  // namespace trimora

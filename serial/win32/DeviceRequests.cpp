@@ -26,10 +26,21 @@ bool DeviceGoneError(DWORD Error) {
     }
 }
 
-void AwaitRequest(HANDLE Device, OVERLAPPED& Overlapped) {
-    if (HasOverlappedIoCompleted(&Overlapped)) return;
-    CancelIoEx(Device, &Overlapped);
-    if (Overlapped.hEvent != nullptr) WaitForSingleObject(Overlapped.hEvent, kCancelWaitMs);
+bool AwaitRequest(HANDLE Device, OVERLAPPED& Overlapped) {
+    AwaitRequests(Device, {&Overlapped});
+    return HasOverlappedIoCompleted(&Overlapped);
+}
+
+void AwaitRequests(HANDLE Device, const std::vector<OVERLAPPED*>& Requests) {
+    for (OVERLAPPED* o : Requests)
+        if (!HasOverlappedIoCompleted(o)) CancelIoEx(Device, o);
+    const ULONGLONG deadline = GetTickCount64() + kCancelWaitMs;
+    for (OVERLAPPED* o : Requests) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) break;
+        if (!HasOverlappedIoCompleted(o) && o->hEvent != nullptr)
+            WaitForSingleObject(o->hEvent, static_cast<DWORD>(deadline - now));
+    }
 }
 
 }  // namespace trimora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "serial/win32/WindowsApi.h"
 
 namespace trimora {
@@ -8,8 +10,11 @@ namespace trimora {
 // end of a pipe went away.
 bool DeviceGoneError(DWORD Error);
 
-// Waits, bounded, for the driver to end a request on Device, so that its OVERLAPPED block may
-// go; the caller keeps the block if the request is still pending after that.
-void AwaitRequest(HANDLE Device, OVERLAPPED& Overlapped);
+// Cancels a request on Device that has not ended and waits, bounded, for the driver to release
+// it. False when the driver still holds it: its block must then outlive the wait (see
+// TAbandonedRequests).
+bool AwaitRequest(HANDLE Device, OVERLAPPED& Overlapped);
+// The same for several requests at once, within the one bound.
+void AwaitRequests(HANDLE Device, const std::vector<OVERLAPPED*>& Requests);
 
 }  // namespace trimora

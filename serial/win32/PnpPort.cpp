@@ -4,11 +4,14 @@
 #include "serial/win32/WindowsApi.h"
 #include <initguid.h>
 #include <devguid.h>
+#include <devpkey.h>
 #include <setupapi.h>
 // clang-format on
 
 #include <algorithm>
+#include <cstdint>
 #include <cwctype>
+#include <functional>
 
 #include "serial/win32/PortName.h"
 
@@ -68,24 +71,67 @@ bool SameName(const std::wstring& A, const std::string& B) {
            });
 }
 
-}  // namespace
+// A text property as it is, uncut (for telling devices apart, not for showing).
+std::wstring WideProperty(HDEVINFO Set, SP_DEVINFO_DATA& Device, DWORD Which) {
+    wchar_t text[kBufferChars];
+    DWORD type = 0, size = 0;
+    if (!SetupDiGetDeviceRegistryPropertyW(Set, &Device, Which, &type,
+                                           reinterpret_cast<BYTE*>(text), sizeof text, &size) ||
+        type != REG_SZ)
+        return {};
+    const std::size_t chars = std::min<std::size_t>(size / sizeof(wchar_t), kBufferChars);
+    return std::wstring(text, std::find(text, text + chars, L'\0'));
+}
 
-std::optional<TPnpPort> FindPnpPort(const std::string& PortName) {
+// Of ForDevice on the present Ports-class device whose "PortName" is PortName.
+template <typename Result, typename Read>
+std::optional<Result> OnPortDevice(const std::string& PortName, Read ForDevice) {
     const std::string bare = BarePortName(PortName);
     if (bare.empty()) return std::nullopt;
     HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
     if (set == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::optional<TPnpPort> found;
+    std::optional<Result> found;
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof device;
-    for (DWORD i = 0; !found && SetupDiEnumDeviceInfo(set, i, &device); ++i) {
-        if (!SameName(DevicePortName(set, device), bare)) continue;
-        found = TPnpPort{Property(set, device, SPDRP_FRIENDLYNAME),
-                         Property(set, device, SPDRP_HARDWAREID), Property(set, device, SPDRP_MFG),
-                         Property(set, device, SPDRP_SERVICE)};
-    }
+    for (DWORD i = 0; !found && SetupDiEnumDeviceInfo(set, i, &device); ++i)
+        if (SameName(DevicePortName(set, device), bare)) found = ForDevice(set, device);
     SetupDiDestroyDeviceInfoList(set);
     return found;
+}
+
+}  // namespace
+
+std::optional<TPnpPort> FindPnpPort(const std::string& PortName) {
+    return OnPortDevice<TPnpPort>(PortName, [](HDEVINFO Set, SP_DEVINFO_DATA& Device) {
+        return TPnpPort{Property(Set, Device, SPDRP_FRIENDLYNAME),
+                        Property(Set, Device, SPDRP_HARDWAREID), Property(Set, Device, SPDRP_MFG),
+                        Property(Set, Device, SPDRP_SERVICE)};
+    });
+}
+
+std::optional<TNodeIdentity> FindPnpPortIdentity(const std::string& PortName) {
+    return OnPortDevice<TNodeIdentity>(PortName, [](HDEVINFO Set, SP_DEVINFO_DATA& Device) {
+        wchar_t instance[kBufferChars];
+        DWORD chars = 0;
+        std::wstring id;
+        if (SetupDiGetDeviceInstanceIdW(Set, &Device, instance, kBufferChars, &chars))
+            id.assign(instance,
+                      std::find(instance, instance + std::min(chars, kBufferChars), L'\0'));
+        // The arrival: its device object's name, and from Windows 8 on its time.
+        std::wstring arrival = WideProperty(Set, Device, SPDRP_PHYSICAL_DEVICE_OBJECT_NAME);
+        FILETIME arrived{};
+        DEVPROPTYPE type = 0;
+        if (SetupDiGetDevicePropertyW(Set, &Device, &DEVPKEY_Device_LastArrivalDate, &type,
+                                      reinterpret_cast<BYTE*>(&arrived), sizeof arrived, nullptr,
+                                      0) &&
+            type == DEVPROP_TYPE_FILETIME)
+            arrival +=
+                L"@" + std::to_wstring((static_cast<std::uint64_t>(arrived.dwHighDateTime) << 32) |
+                                       arrived.dwLowDateTime);
+        const std::hash<std::wstring> hash;
+        // Never all zero, which would be no identity.
+        return TNodeIdentity{hash(id) | 1, arrival.empty() ? 0 : hash(arrival)};
+    });
 }
 
 }  // namespace trimora

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "serial/DeviceNode.h"
+
 namespace trimora {
 
 // What Plug and Play says of the device behind a COM port. Each text is as the driver's
@@ -18,5 +20,11 @@ struct TPnpPort {
 // \\.\COM3 alike, in any case); nothing when no such device is listed, as for a port that
 // another device class provides or that wine maps to a Unix device.
 std::optional<TPnpPort> FindPnpPort(const std::string& PortName);
+
+// Which device that is, and which of its arrivals: its device instance (the same across replugs
+// of one adapter), the name of its physical device object, which the bus driver makes anew at
+// each arrival ("\Device\USBPDO-12"), and the time of its last arrival where Windows keeps it
+// (8 and later). Nothing when Plug and Play lists no device for the port.
+std::optional<TNodeIdentity> FindPnpPortIdentity(const std::string& PortName);
 
 }  // namespace trimora

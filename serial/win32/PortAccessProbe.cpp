@@ -6,6 +6,23 @@
 
 namespace trimora {
 
+namespace {
+
+// NUL and a disk open by the same names as a COM port, but have no line to set.
+bool HasLine(HANDLE Device) {
+    DCB state{};
+    state.DCBlength = sizeof state;
+    return GetCommState(Device, &state) != FALSE;
+}
+
+// A folder opens as no device at all: Windows refuses it as it refuses a port another program has.
+bool IsFolder(const std::string& PortName) {
+    const DWORD attributes = GetFileAttributesA(CommDevicePath(PortName).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
 TPortAccess ProbePortAccess(const std::string& PortName, std::string& Reason) {
     if (IsPipeName(PortName))
         return PortDeviceTarget(PortName).empty() ? TPortAccess::paMissing : TPortAccess::paAllowed;
@@ -13,12 +30,14 @@ TPortAccess ProbePortAccess(const std::string& PortName, std::string& Reason) {
     bool pipe = false;
     const DWORD error = OpenCommDevice(PortName, device, pipe);
     switch (error) {
-        case 0:
+        case 0: {
+            const bool serial = pipe || HasLine(device);
             CloseHandle(device);
-            return TPortAccess::paAllowed;
+            return serial ? TPortAccess::paAllowed : TPortAccess::paNotSerial;
+        }
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
-            return TPortAccess::paInUse;
+            return IsFolder(PortName) ? TPortAccess::paNotSerial : TPortAccess::paInUse;
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
             return TPortAccess::paMissing;

@@ -1,5 +1,8 @@
 #include "serial/win32/PortName.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "serial/win32/WindowsApi.h"
 
 namespace trimora {
@@ -11,6 +14,14 @@ const std::string kPipePrefix = "pipe\\";
 
 std::string BarePortName(const std::string& PortName) {
     return PortName.rfind(kDevicePrefix, 0) == 0 ? PortName.substr(kDevicePrefix.size()) : PortName;
+}
+
+bool SamePortName(const std::string& A, const std::string& B) {
+    const std::string a = BarePortName(A), b = BarePortName(B);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
 }
 
 bool IsPipeName(const std::string& PortName) {

@@ -7,6 +7,10 @@ namespace trimora {
 // A port's name without the device prefix "\\.\" ("\\.\COM3" and "COM3" are COM3).
 std::string BarePortName(const std::string& PortName);
 
+// Whether two names are the same port: Windows' names are not case-sensitive ("\\.\com3" and
+// "COM3" are one port).
+bool SamePortName(const std::string& A, const std::string& B);
+
 // A named pipe's name (\\.\pipe\...), such as the demo's dongle, rather than a COM port's.
 bool IsPipeName(const std::string& PortName);
 

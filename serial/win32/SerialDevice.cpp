@@ -21,15 +21,20 @@ int Code(DWORD Error) {
 }
 }  // namespace
 
-TSerialDevice::TImpl::TImpl() {
-    Wait.Overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    Drain.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-}
+TSerialDevice::TImpl::TImpl() = default;
 
 TSerialDevice::TImpl::~TImpl() {
-    // A request the driver never let go of keeps its event.
-    if (!Wait.Pending && Wait.Overlapped.hEvent != nullptr) CloseHandle(Wait.Overlapped.hEvent);
-    if (Drain.hEvent != nullptr) CloseHandle(Drain.hEvent);
+    // A request the driver never let go of keeps its block.
+    if (WaitPending) Abandon(Wait);
+}
+
+TDeviceRequest& TSerialDevice::TImpl::Request(std::unique_ptr<TDeviceRequest>& Slot) {
+    if (!Slot) Slot = std::make_unique<TDeviceRequest>();
+    return *Slot;
+}
+
+void TSerialDevice::TImpl::Abandon(std::unique_ptr<TDeviceRequest>& Slot) {
+    Abandoned.Keep(std::move(Slot));
 }
 
 void TSerialDevice::TImpl::MarkGone(DWORD Error) {
@@ -37,13 +42,16 @@ void TSerialDevice::TImpl::MarkGone(DWORD Error) {
     GoneError.compare_exchange_strong(none, Error != 0 ? Error : ERROR_GEN_FAILURE);
 }
 
+std::string CommDevicePath(const std::string& PortName) {
+    // "COM3" is the device \\.\COM3 (COM10 and above have no other name); a full device name
+    // such as the demo's pipe is taken as it is.
+    return PortName.rfind(kDevicePrefix, 0) == 0 ? PortName : kDevicePrefix + PortName;
+}
+
 DWORD OpenCommDevice(const std::string& PortName, HANDLE& Device, bool& Pipe) {
     Device = INVALID_HANDLE_VALUE;
     Pipe = false;
-    // "COM3" is the device \\.\COM3 (COM10 and above have no other name); a full device name
-    // such as the demo's pipe is taken as it is.
-    const std::string path =
-        PortName.rfind(kDevicePrefix, 0) == 0 ? PortName : kDevicePrefix + PortName;
+    const std::string path = CommDevicePath(PortName);
     for (int attempt = 0;; ++attempt) {
         HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
@@ -82,7 +90,9 @@ int TSerialDevice::Open(const std::string& PortName) {
     std::size_t ignored;
     d.Input.TakeErrors(ignored);
     d.WriteQueuedOrInputRoom.Clear();
-    d.Wait.Pending = false;
+    // The last opening's requests that the driver has let go of since.
+    d.Abandoned.Sweep();
+    d.WaitPending = false;
     d.CommMask = kNoCommMask;
     d.Device.store(device);
     return 0;
@@ -99,16 +109,15 @@ void TSerialDevice::Close() {
                                        static_cast<std::int64_t>(std::max(d.WriteMultiplier, 0)) *
                                            static_cast<std::int64_t>(d.Output.PendingBytes()),
                                    kMaxSettleMs));
-    d.Output.Finish(h, settle);
+    d.Output.Finish(h, settle, d.Abandoned);
     if (!d.Pipe) {
         // Ends a pending event wait, and drops what the driver still holds.
         SetCommMask(h, 0);
         PurgeComm(h, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
     }
-    if (d.Wait.Pending) {
-        AwaitRequest(h, d.Wait.Overlapped);
-        d.Wait.Pending = !HasOverlappedIoCompleted(&d.Wait.Overlapped);
-    }
+    // A wait the driver keeps after its cancel must not be reused by the next opening.
+    if (d.WaitPending && !AwaitRequest(h, d.Wait->Overlapped)) d.Abandon(d.Wait);
+    d.WaitPending = false;
     CloseHandle(h);
     d.Input.Clear();
 }

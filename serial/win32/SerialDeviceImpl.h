@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "runtime/WakeSignal.h"
 #include "serial/InputQueue.h"
 #include "serial/SerialDevice.h"
+#include "serial/win32/AbandonedRequests.h"
 #include "serial/win32/CommDeviceOpen.h"
 #include "serial/win32/DeviceRequests.h"
 #include "serial/win32/WindowsApi.h"
@@ -13,13 +15,13 @@
 
 namespace trimora {
 
-// An overlapped request of the event thread's own (the event wait, or a pipe's read) that may
-// still be pending when the thread stops; the device waits for it before it closes.
-struct TPendingRequest {
-    OVERLAPPED Overlapped{};
-    bool Pending = false;
+// An overlapped request of the event thread's own (the event wait, a pipe's read, a drain's
+// read) with what the driver writes into. A request not released after its cancel leaves its
+// block to the device's TAbandonedRequests, and the next request gets a new one.
+struct TDeviceRequest : TRequestBlock {
     DWORD Mask = 0;   // what WaitCommEvent reports
     DWORD Count = 0;  // what ReadFile asked for
+    char Buffer[4096];
 };
 
 // No event mask set on the device yet.
@@ -43,13 +45,18 @@ struct TSerialDevice::TImpl {
     TWriteRequests Output;
     TWakeSignal WriteQueuedOrInputRoom;  // writes were started, or the full input queue got room
     // The event thread's: the comm event wait (or the pipe's read) and the reads it drains with.
-    TPendingRequest Wait;
-    OVERLAPPED Drain{};
-    char ReadBuffer[4096];
+    // Each is made when it is next needed (see Request).
+    std::unique_ptr<TDeviceRequest> Wait, Drain;
+    bool WaitPending = false;
+    TAbandonedRequests Abandoned;
     DWORD CommMask = kNoCommMask;       // the event thread's, as last set on the device
     std::int32_t WriteConstant = 1000;  // GUI thread only
     std::int32_t WriteMultiplier = 100;
 
+    // Slot's block, made anew when the last one was abandoned.
+    static TDeviceRequest& Request(std::unique_ptr<TDeviceRequest>& Slot);
+    // Gives Slot's request up after its cancel: its block stays the driver's until released.
+    void Abandon(std::unique_ptr<TDeviceRequest>& Slot);
     void MarkGone(DWORD Error);
     bool Gone() const { return GoneError.load() != 0; }
 };

@@ -11,11 +11,26 @@ namespace {
 // Reads return at once under the port's read time-outs; this only bounds a driver that
 // ignores them.
 constexpr DWORD kReadWaitMs = 1000;
+constexpr std::size_t kReadBufferSize = sizeof(TDeviceRequest::Buffer);
 
 const TComEvents kReceiveEvents{evRxChar, evRxFlag, evRx80Full};
 
 TInputFill StartFill(TSerialDevice::TImpl& d) {
     return TInputFill(d.Input, d.DiscardNull.load(), d.EventChar.load());
+}
+
+// The end of a drain's read that the driver did not finish at once: waited for, cancelled past
+// its time, and given up when the driver keeps it even then (the device counts as failed: it
+// ignores its time-outs and the cancel). 0 or the read's error.
+DWORD FinishDrainRead(TSerialDevice::TImpl& d, HANDLE h, DWORD& Got) {
+    TDeviceRequest& r = *d.Drain;
+    if (WaitForSingleObject(r.Overlapped.hEvent, kReadWaitMs) != WAIT_OBJECT_0 &&
+        !AwaitRequest(h, r.Overlapped)) {
+        d.Abandon(d.Drain);
+        Got = 0;
+        return ERROR_GEN_FAILURE;
+    }
+    return GetOverlappedResult(h, &r.Overlapped, &Got, FALSE) ? 0 : GetLastError();
 }
 
 // Reads what the driver holds now, as far as the input queue has room. The count the driver
@@ -25,17 +40,14 @@ bool DrainComPort(TSerialDevice::TImpl& d, HANDLE h, TComEvents& Events) {
     TInputFill fill = StartFill(d);
     bool alive = true;
     for (;;) {
-        const std::size_t room = ReadRoom(d.Input, sizeof d.ReadBuffer);
+        const std::size_t room = ReadRoom(d.Input, kReadBufferSize);
         if (room == 0) break;
-        ResetEvent(d.Drain.hEvent);
+        TDeviceRequest& r = TSerialDevice::TImpl::Request(d.Drain);
+        ResetEvent(r.Overlapped.hEvent);
         DWORD got = 0;
-        if (!ReadFile(h, d.ReadBuffer, static_cast<DWORD>(room), &got, &d.Drain)) {
+        if (!ReadFile(h, r.Buffer, static_cast<DWORD>(room), &got, &r.Overlapped)) {
             DWORD error = GetLastError();
-            if (error == ERROR_IO_PENDING) {
-                if (WaitForSingleObject(d.Drain.hEvent, kReadWaitMs) != WAIT_OBJECT_0)
-                    CancelIoEx(h, &d.Drain);
-                error = GetOverlappedResult(h, &d.Drain, &got, TRUE) ? 0 : GetLastError();
-            }
+            if (error == ERROR_IO_PENDING) error = FinishDrainRead(d, h, got);
             if (error != 0 && error != ERROR_OPERATION_ABORTED) {
                 if (DeviceGoneError(error)) {
                     d.MarkGone(error);
@@ -44,7 +56,7 @@ bool DrainComPort(TSerialDevice::TImpl& d, HANDLE h, TComEvents& Events) {
                 break;
             }
         }
-        fill.Take(d.ReadBuffer, got);
+        if (got > 0) fill.Take(d.Drain->Buffer, got);
         if (got < room) break;  // the driver is empty
     }
     Events = Events | fill.Events();
@@ -54,26 +66,25 @@ bool DrainComPort(TSerialDevice::TImpl& d, HANDLE h, TComEvents& Events) {
 // Starts the wait for the device: the comm event wait, or a pipe's read (a pipe has no comm
 // events; its read completes when bytes come). False when the device failed.
 bool StartWait(TSerialDevice::TImpl& d, HANDLE h) {
-    TPendingRequest& w = d.Wait;
+    TDeviceRequest& w = TSerialDevice::TImpl::Request(d.Wait);
     ResetEvent(w.Overlapped.hEvent);
     w.Mask = 0;
     BOOL done;
     if (d.Pipe) {
-        w.Count =
-            static_cast<DWORD>(std::max<std::size_t>(ReadRoom(d.Input, sizeof d.ReadBuffer), 1));
-        done = ReadFile(h, d.ReadBuffer, w.Count, nullptr, &w.Overlapped);
+        w.Count = static_cast<DWORD>(std::max<std::size_t>(ReadRoom(d.Input, kReadBufferSize), 1));
+        done = ReadFile(h, w.Buffer, w.Count, nullptr, &w.Overlapped);
     } else {
         done = WaitCommEvent(h, &w.Mask, &w.Overlapped);
     }
     if (done) {
         // Finished at once: its event is set as for a later end.
         SetEvent(w.Overlapped.hEvent);
-        w.Pending = true;
+        d.WaitPending = true;
         return true;
     }
     const DWORD error = GetLastError();
     if (error == ERROR_IO_PENDING) {
-        w.Pending = true;
+        d.WaitPending = true;
         return true;
     }
     d.MarkGone(error);
@@ -90,8 +101,8 @@ DWORD ProbeDevice(const TSerialDevice::TImpl& d, HANDLE h) {
 
 // The wait ended: what it found. False when the device failed.
 bool FinishWait(TSerialDevice::TImpl& d, HANDLE h, TComEvents& Events) {
-    TPendingRequest& w = d.Wait;
-    w.Pending = false;
+    TDeviceRequest& w = *d.Wait;
+    d.WaitPending = false;
     DWORD got = 0;
     if (!GetOverlappedResult(h, &w.Overlapped, &got, FALSE)) {
         // A wait can end in failure (aborted) while the device works on: only a device that no
@@ -103,7 +114,7 @@ bool FinishWait(TSerialDevice::TImpl& d, HANDLE h, TComEvents& Events) {
         }
     } else if (d.Pipe) {
         TInputFill fill = StartFill(d);
-        fill.Take(d.ReadBuffer, got);
+        fill.Take(w.Buffer, got);
         Events = Events | fill.Events();
         return true;
     }
@@ -158,7 +169,7 @@ TDeviceFindings TSerialDevice::WaitForEvents(const TWakeSignal& Quit, TComEvents
         // A full input queue waits for the GUI thread's read, which raises WriteQueuedOrInputRoom.
         const bool wantInput = readInput && d.Input.Room() > 0;
         const bool watchDevice = wantInput || commEvents;
-        if (alive && watchDevice && !d.Wait.Pending) {
+        if (alive && watchDevice && !d.WaitPending) {
             alive = StartWait(d, h);
             // Bytes that came before the wait began may not wake it: read what is there.
             if (alive && wantInput && !d.Pipe) alive = DrainComPort(d, h, events);
@@ -171,7 +182,7 @@ TDeviceFindings TSerialDevice::WaitForEvents(const TWakeSignal& Quit, TComEvents
         handles[count++] = reinterpret_cast<HANDLE>(Quit.Handle());
         handles[count++] = reinterpret_cast<HANDLE>(d.WriteQueuedOrInputRoom.Handle());
         const DWORD waitIndex = count;
-        if (watchDevice && d.Wait.Pending) handles[count++] = d.Wait.Overlapped.hEvent;
+        if (watchDevice && d.WaitPending) handles[count++] = d.Wait->Overlapped.hEvent;
         if (HANDLE write = d.Output.OldestEvent()) handles[count++] = write;
         const DWORD result = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
         if (result == WAIT_OBJECT_0) {
@@ -188,7 +199,7 @@ TDeviceFindings TSerialDevice::WaitForEvents(const TWakeSignal& Quit, TComEvents
             found = FindingsOf(d.Input, {}, false, Mask);
             return found;
         }
-        if (result == WAIT_OBJECT_0 + waitIndex && watchDevice && d.Wait.Pending) {
+        if (result == WAIT_OBJECT_0 + waitIndex && watchDevice && d.WaitPending) {
             alive = FinishWait(d, h, events);
             found = FindingsOf(d.Input, events, alive, Mask);
             if (!found.Events.Empty() || found.Ended) return found;

@@ -1,12 +1,10 @@
 #include "serial/win32/WriteRequests.h"
 
+#include <vector>
+
 #include "serial/win32/DeviceRequests.h"
 
 namespace trimora {
-
-TWriteRequests::Request::~Request() {
-    if (Overlapped.hEvent != nullptr) CloseHandle(Overlapped.hEvent);
-}
 
 TWriteRequests::~TWriteRequests() {
     // Requests the driver never let go of stay allocated: freeing them would let it write into
@@ -23,7 +21,6 @@ DWORD TWriteRequests::Start(HANDLE Device, const char* Data, std::size_t Count,
     if (!FQueue.empty() && (FQueue.size() >= kMaxRequests || FPendingBytes + Count > kMaxBytes))
         return ERROR_NOT_ENOUGH_QUOTA;
     auto request = std::make_unique<Request>();
-    request->Overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (request->Overlapped.hEvent == nullptr) return GetLastError();
     request->Bytes.assign(Data, Count);
     DWORD done = 0;
@@ -64,7 +61,7 @@ HANDLE TWriteRequests::OldestEvent() const {
     return FQueue.empty() ? nullptr : FQueue.front()->Overlapped.hEvent;
 }
 
-void TWriteRequests::Finish(HANDLE Device, DWORD SettleMs) {
+void TWriteRequests::Finish(HANDLE Device, DWORD SettleMs, TAbandonedRequests& Abandoned) {
     std::lock_guard lock(FMutex);
     const ULONGLONG deadline = GetTickCount64() + SettleMs;
     for (auto& r : FQueue) {
@@ -72,10 +69,11 @@ void TWriteRequests::Finish(HANDLE Device, DWORD SettleMs) {
         if (now >= deadline) break;
         WaitForSingleObject(r->Overlapped.hEvent, static_cast<DWORD>(deadline - now));
     }
-    for (auto& r : FQueue) {
-        AwaitRequest(Device, r->Overlapped);
-        if (!HasOverlappedIoCompleted(&r->Overlapped)) (void)r.release();
-    }
+    std::vector<OVERLAPPED*> blocks;
+    for (auto& r : FQueue) blocks.push_back(&r->Overlapped);
+    AwaitRequests(Device, blocks);
+    for (auto& r : FQueue)
+        if (r->Held()) Abandoned.Keep(std::move(r));
     FQueue.clear();
     FPendingBytes = 0;
 }

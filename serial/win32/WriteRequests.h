@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "serial/win32/AbandonedRequests.h"
 #include "serial/win32/WindowsApi.h"
 
 namespace trimora {
@@ -36,18 +37,16 @@ class TWriteRequests {
     // The event of the oldest write still in flight, or null.
     HANDLE OldestEvent() const;
     // Before the device closes: gives the writes in flight up to SettleMs to go out (the last
-    // frames before a close must reach the device), then cancels the rest and waits for the
-    // driver to let go of them.
-    void Finish(HANDLE Device, DWORD SettleMs);
+    // frames before a close must reach the device), then cancels the rest and waits, bounded, for
+    // the driver to let go of them; those it keeps go to Abandoned.
+    void Finish(HANDLE Device, DWORD SettleMs, TAbandonedRequests& Abandoned);
 
     bool Empty() const;
     std::size_t PendingBytes() const;
 
   private:
-    struct Request {
-        OVERLAPPED Overlapped{};
+    struct Request : TRequestBlock {
         std::string Bytes;
-        ~Request();
     };
 
     mutable std::mutex FMutex;

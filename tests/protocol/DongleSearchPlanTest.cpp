@@ -199,3 +199,27 @@ TEST_F(WatchPlan, APseudoTerminalNamedAsTheLastPortIsGoneForGoodOnceItWent) {
         EXPECT_EQ(plan.LastPort(), "") << seenGoing;
     }
 }
+
+// Windows knows a COM port without a Plug and Play device (as wine's) only by its name: nothing
+// tells the dongle that came back behind a port that stayed listed from the dead one, nor one
+// such port from another.
+TEST_F(WatchPlan, APortWhoseDeviceIsUnknownIsProbedAtEveryLook) {
+    const auto plugUnknown = [&](const std::string& Name) {
+        m.Plug(Name);
+        m.Ports[Name].Identity = {};
+    };
+    plugUnknown("COM1");
+    plugUnknown("COM5");
+    const std::optional<TPortSighting> lost = m.Node("COM5");
+
+    // The dongle restarts behind COM5, which stays listed all along.
+    Begin("COM5", lost);
+    EXPECT_EQ(After(1s), (Probes{"COM5", "COM1"}));
+    EXPECT_EQ(After(1s), (Probes{"COM5", "COM1"}));
+    EXPECT_EQ(After(1s, "COM5"), (Probes{"COM5", "COM1"}));
+
+    // The user's --port COM1 (a built-in port that stays) and the dongle at a new name.
+    Begin("COM1");
+    plugUnknown("COM7");
+    EXPECT_EQ(After(1s, "COM7"), (Probes{"COM1", "COM5", "COM7"}));
+}

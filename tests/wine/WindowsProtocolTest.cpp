@@ -1,7 +1,8 @@
 // The Windows build of the protocol and the dongle search under wine, without a window, against
 // the emulator on a pseudo-terminal that wine maps as a COM port: COM1 fails, the registry's
 // list finds the dongle, a console joins and measures are decoded; unplugged, the port reports
-// the device gone once and the search finds the dongle again at the same COM name.
+// the device gone once and the search finds the dongle again at the same COM name, also when the
+// registry lists the port all along.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,7 +60,7 @@ bool WaitForLines(ProgramProcess& Program, const std::string& Prefix, std::size_
 
 }  // namespace
 
-TEST(WindowsProtocol, FindsTheDongleAfterCom1FailsAndAgainAfterAReplug) {
+TEST(WindowsProtocol, FindsTheDongleAfterCom1FailsAndAgainAfterEachReplug) {
     test::ScratchFolder scratch("trimora-wine-protocol");
     test::WineSession wine(TRIMORA_WINE_PREFIX, scratch.Path());
     std::string error;
@@ -75,7 +76,7 @@ TEST(WindowsProtocol, FindsTheDongleAfterCom1FailsAndAgainAfterAReplug) {
     ASSERT_TRUE(dongle.Start(&error)) << error;
     ASSERT_TRUE(wine.PlugComPort(DonglePort, dongle.SlavePath(), error)) << error;
 
-    ProgramProcess probe(wine.Command({TRIMORA_PROTOCOL_PROBE, "30"}), wine.Environment(),
+    ProgramProcess probe(wine.Command({TRIMORA_PROTOCOL_PROBE, "50"}), wine.Environment(),
                          scratch.Path(), "protocol-probe");
     ASSERT_TRUE(probe.Start());
     ASSERT_TRUE(WaitForLines(probe, "measure 1 ", 1, 60s)) << probe.Out() << probe.Err();
@@ -112,9 +113,22 @@ TEST(WindowsProtocol, FindsTheDongleAfterCom1FailsAndAgainAfterAReplug) {
     EXPECT_TRUE(WaitForLines(probe, "refound COM7", 1, 15s)) << probe.Out();
     EXPECT_TRUE(dongle.WaitForHostFrame(kStartMeasures, 20s, replugged)) << probe.Out();
 
+    // Unplugged and back while the registry lists COM7 all along (a quick replug, the dongle
+    // restarting). wine gives the port no Plug and Play device: nothing tells the new line from
+    // the dead one, so the port is asked again at each look.
+    ASSERT_TRUE(dongle.HangUp());
+    ASSERT_TRUE(WaitForLines(probe, "lost", 2, 10s)) << probe.Out();
+    std::this_thread::sleep_for(1500ms);
+    const std::uint64_t restarted = dongle.NextHostFrameSequence();
+    ASSERT_TRUE(dongle.Reconnect(&error)) << error;
+    EXPECT_TRUE(WaitForLines(probe, "refound COM7", 2, 15s)) << probe.Out();
+    EXPECT_TRUE(dongle.WaitForHostFrame(kStartMeasures, 20s, restarted)) << probe.Out();
+
     // At its end it disconnects: registration closed and every console removed.
     const std::uint64_t closing = dongle.NextHostFrameSequence();
-    EXPECT_EQ(probe.Wait(40s), 0) << probe.Err();
+    EXPECT_EQ(probe.Wait(60s), 0) << probe.Err();
+    // The last frame may reach the emulator's reader after the program has ended.
+    static_cast<void>(dongle.WaitForHostFrame(kRemoveAll, 2s, closing));
     EXPECT_TRUE(SentInOrder(SentSince(dongle, closing), {kCloseRegistration, kRemoveAll}))
         << probe.Out();
     EXPECT_EQ(Lines(probe.Out()).back(), "end");

@@ -54,6 +54,21 @@ TEST(PortDetailsOnWindows, APortThatIsNotThereIsMissing) {
     EXPECT_FALSE(d.Usb);
 }
 
+TEST(PortDetailsOnWindows, WhatOpensButIsNoSerialPortIsSaidSo) {
+    char windows[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryA(windows, MAX_PATH), 0u);
+    // NUL and a disk open as a device does; a folder is refused as a held port is.
+    for (const std::string& name : {std::string("NUL"), std::string("\\\\.\\NUL"),
+                                    std::string(windows), std::string("\\\\.\\PhysicalDrive0")}) {
+        const TPortDetails d = DescribePort(name);
+        EXPECT_NE(d.Access, TPortAccess::paAllowed) << name;
+        EXPECT_NE(d.Access, TPortAccess::paInUse) << name;
+        if (name.find("PhysicalDrive") == std::string::npos) {
+            EXPECT_EQ(d.Access, TPortAccess::paNotSerial) << name;
+        }
+    }
+}
+
 TEST_F(PortDetailsOnCom, APortPlugAndPlayListsIsDescribedByItsDevice) {
     Plug(kDescribedPort);
     // The device key may spell the name in its own case.

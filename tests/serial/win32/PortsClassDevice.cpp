@@ -4,10 +4,15 @@
 #include <windows.h>
 #include <initguid.h>
 #include <devguid.h>
+#include <devpkey.h>
 #include <setupapi.h>
 // clang-format on
 
 #include <cstring>
+
+// setupapi exports it (Vista and later); mingw-w64's header leaves it out.
+extern "C" WINBOOL WINAPI SetupDiSetDevicePropertyW(HDEVINFO, PSP_DEVINFO_DATA, const DEVPROPKEY*,
+                                                    DEVPROPTYPE, const BYTE*, DWORD, DWORD);
 
 namespace trimora::test {
 
@@ -63,6 +68,14 @@ PortsClassDevice::PortsClassDevice(const Properties& Device) {
     RegSetValueExW(key, L"PortName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
                    static_cast<DWORD>(name.size() * sizeof(wchar_t)));
     RegCloseKey(key);
+}
+
+bool PortsClassDevice::Arrive(unsigned long long FileTime) {
+    if (FSet == nullptr) return false;
+    FILETIME time{static_cast<DWORD>(FileTime), static_cast<DWORD>(FileTime >> 32)};
+    return SetupDiSetDevicePropertyW(FSet, reinterpret_cast<SP_DEVINFO_DATA*>(FDevice),
+                                     &DEVPKEY_Device_LastArrivalDate, DEVPROP_TYPE_FILETIME,
+                                     reinterpret_cast<const BYTE*>(&time), sizeof time, 0) != FALSE;
 }
 
 PortsClassDevice::~PortsClassDevice() {

@@ -18,6 +18,10 @@ class PortsClassDevice {
     PortsClassDevice(const PortsClassDevice&) = delete;
     PortsClassDevice& operator=(const PortsClassDevice&) = delete;
 
+    // Its last arrival at this time (a FILETIME's count), as Windows 8 and later record it at each
+    // arrival; false when refused.
+    bool Arrive(unsigned long long FileTime);
+
     // Made, with every property it was given; Error() says what failed.
     bool Made() const { return FError.empty(); }
     const std::string& Error() const { return FError; }
