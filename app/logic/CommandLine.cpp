@@ -136,10 +136,6 @@ std::string CommandLineUsage(const std::string& Program, const TPlatformWords& W
            "  --screenshot PATH   with --quit-after: save a picture of the window first (PNG)\n"
            "  -h, --help          show this help\n"
            "\n"
-           "Press d in the window to show its text pane. " +
-           std::string(Words.OtherEnds) +
-           "\n"
-           "\n"
            "Calibration records: one CSV file a day (YYYY-MM-DD.csv, a header line, then one\n"
            "line each time a console leaves a calibration point, the console leaves or the\n"
            "dongle goes, or the program ends). Columns: date_time (the visit's start, ISO 8601\n"
@@ -148,7 +144,11 @@ std::string CommandLineUsage(const std::string& Program, const TPlatformWords& W
            "(P1-P3), level, target_kmh, seconds_at_point, seconds_in_zone (within 0.5 km/h of\n"
            "the target), longest_stretch_s (in the zone without a break), mean_kmh, lowest_kmh,\n"
            "highest_kmh, held (yes when the longest stretch reached " +
-           std::to_string(static_cast<int>(TPointTracker::HeldAfterSeconds)) + " seconds).\n";
+           std::to_string(static_cast<int>(TPointTracker::HeldAfterSeconds)) +
+           " seconds).\n"
+           "\n"
+           "Press d in the window to show its text pane. " +
+           std::string(Words.OtherEnds) + "\n";
 }
 
 }  // namespace trimora

@@ -12,10 +12,22 @@ namespace trimora {
 namespace {
 
 const char* const kColumns[] = {
-    "date_time",        "console_id",       "console_serial", "console_version",
-    "dongle_serial",    "dongle_version",   "port",           "point",
-    "level",            "target_kmh",       "seconds_at_point", "seconds_in_zone",
-    "longest_stretch_s", "mean_kmh",        "lowest_kmh",     "highest_kmh",
+    "date_time",
+    "console_id",
+    "console_serial",
+    "console_version",
+    "dongle_serial",
+    "dongle_version",
+    "port",
+    "point",
+    "level",
+    "target_kmh",
+    "seconds_at_point",
+    "seconds_in_zone",
+    "longest_stretch_s",
+    "mean_kmh",
+    "lowest_kmh",
+    "highest_kmh",
     "held",
 };
 

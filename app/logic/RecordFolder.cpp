@@ -48,7 +48,8 @@ std::string TRecordFolder::Append(const TPointRecord& Record) const {
         if (error == 0) error = FlushToDisk(file);
         CloseOsFile(file);
     }
-    if (error != 0) return "cannot write the calibration record " + path + ": " + OsErrorText(error);
+    if (error != 0)
+        return "cannot write the calibration record " + path + ": " + OsErrorText(error);
     return {};
 }
 

@@ -90,7 +90,7 @@ std::string RecordSummaryText(const std::string& CsvText) {
             continue;
         }
         const std::string name = f[serial].empty() ? "console id " + f[id] + " (no serial number)"
-                                                    : "console " + f[serial];
+                                                   : "console " + f[serial];
         auto [it, added] = byName.try_emplace(name, consoles.size());
         if (added) consoles.push_back({name, f[when].substr(11, 8), {}, {}, {}});
         TConsoleDay& c = consoles[it->second];
@@ -105,8 +105,8 @@ std::string RecordSummaryText(const std::string& CsvText) {
         std::array<int, 3> notHeld{};
         for (int p = 0; p < 3; ++p) notHeld[p] = c.Visited[p] > 0 && c.Held[p] == 0;
         const std::string heldList = PointList(c.Held), notList = PointList(notHeld);
-        text += c.Name + ": " + c.First + (c.Last != c.First ? " to " + c.Last : "") +
-                ", held " + (heldList.empty() ? "no point" : heldList) +
+        text += c.Name + ": " + c.First + (c.Last != c.First ? " to " + c.Last : "") + ", held " +
+                (heldList.empty() ? "no point" : heldList) +
                 (notList.empty() ? "" : ", not held " + notList) + "\n";
     }
     if (consoles.empty()) text += "no console calibrated\n";

@@ -16,8 +16,7 @@ std::string HomeFolder() {
 
 std::string XdgFolder(const char* Variable, const char* Fallback) {
     const char* value = std::getenv(Variable);
-    return value != nullptr && value[0] == '/' ? std::string(value)
-                                               : HomeFolder() + "/" + Fallback;
+    return value != nullptr && value[0] == '/' ? std::string(value) : HomeFolder() + "/" + Fallback;
 }
 
 }  // namespace trimora

@@ -55,8 +55,8 @@ TEST(PointTracker, CountsTimeZoneAndStretchesAsTheMeasuresGo) {
     std::vector<TMeasureAt> stale = steady;
     stale[4].BreakBefore = true;
     // A gap longer than the stale limit counts the same way even without a break.
-    std::vector<TMeasureAt> gap = {{0, 20, true}, {1000, 20, true}, {4000, 20, true},
-                                   {5000, 20, true}};
+    std::vector<TMeasureAt> gap = {
+        {0, 20, true}, {1000, 20, true}, {4000, 20, true}, {5000, 20, true}};
     const std::vector<Case> cases = {
         {"in the zone throughout", steady, 6, 6, 6, true},
         {"one measure out", broken, 6, 4, 3, true},
@@ -64,10 +64,18 @@ TEST(PointTracker, CountsTimeZoneAndStretchesAsTheMeasuresGo) {
         {"stale in the middle", stale, 5, 5, 3, true},
         {"a gap beyond the limit", gap, 2, 2, 1, false},
         {"one measure", {{0, 20, true}}, 0, 0, 0, false},
-        {"exactly the held time", {{0, 20, true}, {1500, 20, true}, {3000, 20, true}}, 3, 3, 3,
+        {"exactly the held time",
+         {{0, 20, true}, {1500, 20, true}, {3000, 20, true}},
+         3,
+         3,
+         3,
          true},
-        {"just short of it", {{0, 20, true}, {1999, 20, true}, {2999, 20, true}}, 2.999, 2.999,
-         2.999, false},
+        {"just short of it",
+         {{0, 20, true}, {1999, 20, true}, {2999, 20, true}},
+         2.999,
+         2.999,
+         2.999,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -192,11 +200,11 @@ TEST(RecordSummary, OneLinePerConsoleWithThePointsItHeld) {
         return std::string(When) + "," + Id + "," + Serial + ",0x12,0x0A0B0C,0x78,\"COM5\"," +
                Point + ",100,20.0,8.0,6.0,5.5,20.0,19.0,21.0," + Held + "\r\n";
     };
-    const std::string text = header + line("2026-12-13T02:10:05+01:00", "1", "0x00A001", "P1", "yes") +
-                             line("2026-12-13T02:10:13+01:00", "1", "0x00A001", "P2", "no") +
-                             line("2026-12-13T02:11:00+01:00", "2", "", "P1", "no") +
-                             line("2026-12-13T02:12:30+01:00", "1", "0x00A001", "P2", "yes") +
-                             "garbage\r\n";
+    const std::string text =
+        header + line("2026-12-13T02:10:05+01:00", "1", "0x00A001", "P1", "yes") +
+        line("2026-12-13T02:10:13+01:00", "1", "0x00A001", "P2", "no") +
+        line("2026-12-13T02:11:00+01:00", "2", "", "P1", "no") +
+        line("2026-12-13T02:12:30+01:00", "1", "0x00A001", "P2", "yes") + "garbage\r\n";
     EXPECT_EQ(RecordSummaryText(text),
               "console 0x00A001: 02:10:05 to 02:12:30, held P1 P2\n"
               "console id 2 (no serial number): 02:11:00, held no point, not held P1\n"

@@ -344,15 +344,13 @@ TEST(Form1Logic, AJoiningConsoleIsAskedWhoItIsAndEachVisitIsRecorded) {
         PumpFor(100ms);
         f.Measure(2358);
     }
-    EXPECT_EQ(f.View.Status.rfind("Console 1 joined; dongle on " + f.Dongle.PortPath() +
-                                      ". P1 held: ",
-                                  0),
+    EXPECT_EQ(f.View.Status.rfind(
+                  "Console 1 joined; dongle on " + f.Dongle.PortPath() + ". P1 held: ", 0),
               0u)
         << f.View.Status;
     for (std::size_t i = shownAfterFirst; i < f.View.Calls.size(); ++i)
-        EXPECT_TRUE(f.View.Calls[i].rfind("status: ", 0) == 0 ||
-                    f.View.Calls[i] == "focus: 0" || f.View.Calls[i] == "zone: 20.0" ||
-                    f.View.Calls[i].rfind("target: ", 0) == 0 ||
+        EXPECT_TRUE(f.View.Calls[i].rfind("status: ", 0) == 0 || f.View.Calls[i] == "focus: 0" ||
+                    f.View.Calls[i] == "zone: 20.0" || f.View.Calls[i].rfind("target: ", 0) == 0 ||
                     f.View.Calls[i].rfind("arrow", 0) == 0 ||
                     f.View.Calls[i].rfind("speed: ", 0) == 0)
             << f.View.Calls[i];
