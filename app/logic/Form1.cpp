@@ -40,6 +40,8 @@ TForm1::~TForm1() {
     FProtocol->OnMeasuresReceived = nullptr;
     FProtocol->OnConsoleAdd = nullptr;
     FProtocol->OnConsoleRemove = nullptr;
+    FProtocol->OnSerialReceived = nullptr;
+    FProtocol->OnVersionReceived = nullptr;
     FProtocol.reset();
 }
 
