@@ -15,6 +15,13 @@ std::filesystem::path FromUtf8(const std::string& Path) {
     return std::filesystem::path(std::u8string(Path.begin(), Path.end()));
 }
 
+bool EndsInLineEnd(const std::string& Path) {
+    std::ifstream in(FromUtf8(Path), std::ios::binary);
+    char last = '\n';
+    if (in.seekg(-1, std::ios::end)) in.get(last);
+    return last == '\n';
+}
+
 }  // namespace
 
 TRecordFolder::TRecordFolder(std::string Folder, std::string_view LineEnd)
@@ -38,9 +45,12 @@ std::string TRecordFolder::Append(const TPointRecord& Record) const {
     const std::string path = DayFile(LocalDay(Record.Begun));
     std::error_code sizeError;
     const bool fresh = std::filesystem::file_size(FromUtf8(path), sizeError) == 0 || sizeError;
-    // Header and line in one write: a new file never holds a header alone.
-    const std::string text =
-        (fresh ? RecordHeaderLine(FLineEnd) : std::string()) + RecordLine(Record, FLineEnd);
+    // Header and line in one write: a new file never holds a header alone. A line cut short by a
+    // power cut during its write is ended first, so that it does not swallow this one.
+    const std::string text = (fresh                 ? RecordHeaderLine(FLineEnd)
+                              : EndsInLineEnd(path) ? std::string()
+                                                    : FLineEnd) +
+                             RecordLine(Record, FLineEnd);
     std::intptr_t file = NoOsFile;
     int error = OpenForAppend(path, file);
     if (error == 0) {

@@ -179,6 +179,21 @@ TEST(RecordFolder, AppendsWholeLinesUnderOneHeaderInTheDaysFile) {
     EXPECT_EQ(back, text);
 }
 
+TEST(RecordFolder, ALineCutShortByAPowerCutDoesNotSwallowTheNext) {
+    trimora::test::ScratchFolder scratch;
+    const TRecordFolder folder(scratch.Path(), "\n");
+    TPointRecord r;
+    r.Begun = std::time(nullptr);
+    ASSERT_EQ(folder.Append(r), "");
+    const std::string file = folder.DayFile(LocalDay(r.Begun));
+    std::ofstream(file, std::ios::app | std::ios::binary) << "2026-12-13T10:00:00+01:00,1,0x";
+    ASSERT_EQ(folder.Append(r), "");
+    const auto rows = ReadCsv(FileText(file));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[2].size(), 3u) << "the cut line stays on its own";
+    EXPECT_EQ(rows[3], rows[1]);
+}
+
 TEST(RecordFolder, AFolderThatCannotBeMadeOrWrittenSaysWhy) {
     trimora::test::ScratchFolder scratch;
     const std::string file = scratch.Path() + "/plain";

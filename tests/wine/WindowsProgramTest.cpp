@@ -91,10 +91,14 @@ class WindowsProgram : public ::testing::Test {
     // The prefix is shared: what this run remembered is no other test's start.
     void TearDown() override { ForgetRememberedPort(); }
 
+    // The remembered port, and the calibration records the runs keep: the other tests of the
+    // prefix see a user without either.
     void ForgetRememberedPort() {
         std::error_code ignored;
-        for (const auto& user : fs::directory_iterator(Wine.HostPath("C:\\users"), ignored))
+        for (const auto& user : fs::directory_iterator(Wine.HostPath("C:\\users"), ignored)) {
             fs::remove_all(user.path() / "AppData/Roaming/Trimora", ignored);
+            fs::remove_all(user.path() / "AppData/Local/Trimora", ignored);
+        }
     }
 
     // A screenshot of the window, kept in the build folder to be looked at, with the arrow's
