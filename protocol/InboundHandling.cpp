@@ -188,6 +188,7 @@ void TVelnWirelessProtocol::SerialReplyReceived(const TReceivedFrame& F) {
     const std::string serial = Hex2(F.Data(0)) + Hex2(F.Data(1)) + Hex2(F.Data(2));
     SetConsoleInfo(id, 2, std::to_string(HexToInt(serial)));
     TraceFrame(kReceivedMark, F.Bytes(), " Serial Nbr.= 0x" + serial + " ID = " + Dec(id));
+    RaiseEvent(OnSerialReceived, static_cast<std::int32_t>(id));
 }
 
 void TVelnWirelessProtocol::VersionReplyReceived(const TReceivedFrame& F) {
@@ -196,6 +197,7 @@ void TVelnWirelessProtocol::VersionReplyReceived(const TReceivedFrame& F) {
     if (id == kDongleId) FDongleAnswered = true;
     TraceFrame(kReceivedMark, F.Bytes(),
                " Version Nbr.= 0x" + Hex2(F.Data(0)) + " ID = " + Dec(id));
+    RaiseEvent(OnVersionReceived, static_cast<std::int32_t>(id));
 }
 
 void TVelnWirelessProtocol::FirmwareReplyReceived(const TReceivedFrame& F) {

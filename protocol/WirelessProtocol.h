@@ -300,6 +300,9 @@ class TVelnWirelessProtocol : public TComponent {
     TVelnProcedureEvent OnBeforeSendResistance;    // every refresh tick, before the frame
     TVelnConnectionStatusEvet OnConnectionStatus;  // progress of the dongle search
     TVelnProcedureEvent OnUsbDisconnect;           // the device hung up (or a break, where seen)
+    // A serial or version reply was stored in the console information table (id 0: the dongle).
+    TVelnIDProcedureEvent OnSerialReceived;
+    TVelnIDProcedureEvent OnVersionReceived;
 
   private:
     TVelnConsolesInformation FConsolesInfo;

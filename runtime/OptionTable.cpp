@@ -26,6 +26,11 @@ TOption ValueOption(std::string Name, std::function<std::string(const std::strin
     return {std::move(Name), true, std::move(Apply)};
 }
 
+TOption OptionalValueOption(std::string Name,
+                            std::function<std::string(const std::string&)> Apply) {
+    return {std::move(Name), true, std::move(Apply), true};
+}
+
 std::string ApplyOptions(const std::vector<std::string>& Args, const std::vector<TOption>& Table) {
     for (std::size_t i = 0; i < Args.size(); ++i) {
         std::string name = Args[i];
@@ -41,9 +46,11 @@ std::string ApplyOptions(const std::vector<std::string>& Args, const std::vector
         if (option == Table.end()) return "unknown option '" + Args[i] + "'";
         if (!option->TakesValue && valueGiven) return "option " + name + " takes no value";
         if (option->TakesValue && !valueGiven) {
-            if (i + 1 >= Args.size() || LooksLikeOption(Args[i + 1]))
+            const bool next = i + 1 < Args.size() && !LooksLikeOption(Args[i + 1]);
+            if (next)
+                value = Args[++i];
+            else if (!option->ValueOptional)
                 return "option " + name + " needs a value";
-            value = Args[++i];
         }
         if (std::string refused = option->Apply(value); !refused.empty()) return refused;
     }

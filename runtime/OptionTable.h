@@ -12,12 +12,18 @@ struct TOption {
     std::string Name;  // "--port", or a short form such as "-h"
     bool TakesValue = false;
     std::function<std::string(const std::string& Value)> Apply;
+    // The value may be left out: then Apply receives nothing.
+    bool ValueOptional = false;
 };
 
 // A flag: refuses "--name=value".
 TOption FlagOption(std::string Name, std::function<void()> Set);
 // An option with a value, given as "--name value" or "--name=value".
 TOption ValueOption(std::string Name, std::function<std::string(const std::string&)> Apply);
+
+// An option whose value may be left out: "--name", "--name value" or "--name=value". A next word
+// that begins like an option is the next option, not the value.
+TOption OptionalValueOption(std::string Name, std::function<std::string(const std::string&)> Apply);
 
 // Applies Args (the words after the program name) in order, stopping at the first that is
 // wrong: an unknown word, a flag given a value, an option without its value, or a value its

@@ -15,6 +15,9 @@ inline constexpr std::intptr_t NoOsFile = -1;
 int OpenForAppend(const std::string& Path, std::intptr_t& File);
 // Writes all of Data at the end. Returns 0 or the error.
 int AppendBytes(std::intptr_t File, const char* Data, std::size_t Count);
+// Waits until what was written has reached the disk itself, past the system's caches. Returns 0
+// or the error.
+int FlushToDisk(std::intptr_t File);
 void CloseOsFile(std::intptr_t File);
 // The system's text for one of its error codes.
 std::string OsErrorText(int Error);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/logic/PointTracker.h"
 #include "runtime/OptionTable.h"
 
 namespace trimora {
@@ -17,6 +18,14 @@ bool ParseSeconds(const std::string& Text, double& Value) {
     const char* end = Text.data() + Text.size();
     const auto [stop, error] = std::from_chars(Text.data(), end, Value, std::chars_format::fixed);
     return error == std::errc() && stop == end && std::isfinite(Value) && Value > 0;
+}
+
+// YYYY-MM-DD, as the record files are named.
+bool IsDay(const std::string& Text) {
+    if (Text.size() != 10 || Text[4] != '-' || Text[7] != '-') return false;
+    for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+        if (!std::isdigit(static_cast<unsigned char>(Text[i]))) return false;
+    return true;
 }
 
 }  // namespace
@@ -43,6 +52,22 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Args) {
         fileName("--trace", result.Trace),
         fileName("--demo-log", result.DemoLog),
         fileName("--screenshot", result.Screenshot),
+        ValueOption("--records",
+                    [&](const std::string& Value) {
+                        result.Records = Value;
+                        return Value.empty() ? "option --records needs a folder" : std::string();
+                    }),
+        FlagOption("--no-records", [&] { result.NoRecords = true; }),
+        OptionalValueOption("--records-summary",
+                            [&](const std::string& Value) {
+                                result.RecordsSummary = true;
+                                result.SummaryDay = Value;
+                                return Value.empty() || IsDay(Value)
+                                           ? std::string()
+                                           : "option --records-summary takes a day as "
+                                             "YYYY-MM-DD, not '" +
+                                                 Value + "'";
+                            }),
         ValueOption("--quit-after",
                     [&](const std::string& Value) {
                         if (ParseSeconds(Value, result.QuitAfter)) return std::string();
@@ -56,6 +81,12 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Args) {
     if (result.ListPorts && (result.Demo || result.QuitAfter > 0 || !result.Screenshot.empty() ||
                              !result.Trace.empty()))
         result.Error = "--list-ports opens no window: it takes no option but --port";
+    else if (result.RecordsSummary &&
+             (result.Demo || result.ListPorts || result.QuitAfter > 0 || !result.Port.empty() ||
+              !result.Trace.empty() || result.NoRecords))
+        result.Error = "--records-summary opens no window: it takes no option but --records";
+    else if (result.NoRecords && !result.Records.empty())
+        result.Error = "--no-records and --records contradict each other";
     else if (result.Demo && !result.Port.empty())
         result.Error = "--demo brings its own port: leave out --port";
     else if (!result.DemoLog.empty() && !result.Demo)
@@ -63,6 +94,12 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Args) {
     else if (!result.Screenshot.empty() && result.QuitAfter <= 0)
         result.Error = "--screenshot needs --quit-after: the picture is taken just before quitting";
     return result;
+}
+
+std::string RecordsFolder(const TCommandLine& Options, const std::string& DefaultFolder) {
+    if (Options.NoRecords) return {};
+    if (!Options.Records.empty()) return Options.Records;
+    return Options.Demo ? std::string() : DefaultFolder;
 }
 
 std::string CommandLineUsage(const std::string& Program, const TPlatformWords& Words) {
@@ -85,9 +122,30 @@ std::string CommandLineUsage(const std::string& Program, const TPlatformWords& W
            "                      each line with the time of day " +
            traceUse +
            "\n"
+           "  --records DIR       keep the calibration records in DIR instead of\n"
+           "                      " +
+           std::string(Words.RecordsFolder) +
+           "\n"
+           "  --no-records        keep no calibration records (--demo keeps none unless\n"
+           "                      --records is given)\n"
+           "  --records-summary [DAY]\n"
+           "                      print one line per console calibrated on DAY (YYYY-MM-DD,\n"
+           "                      today when left out): its serial number, the time and the\n"
+           "                      points it held; then end\n"
            "  --quit-after SECS   close the window after SECS seconds, as the operator would\n"
            "  --screenshot PATH   with --quit-after: save a picture of the window first (PNG)\n"
            "  -h, --help          show this help\n"
+           "\n"
+           "Calibration records: one CSV file a day (YYYY-MM-DD.csv, a header line, then one\n"
+           "line each time a console leaves a calibration point, the console leaves or the\n"
+           "dongle goes, or the program ends). Columns: date_time (the visit's start, ISO 8601\n"
+           "with the offset from UTC), console_id, console_serial, console_version,\n"
+           "dongle_serial, dongle_version (hexadecimal; empty when unanswered), port, point\n"
+           "(P1-P3), level, target_kmh, seconds_at_point, seconds_in_zone (within 0.5 km/h of\n"
+           "the target), longest_stretch_s (in the zone without a break), mean_kmh, lowest_kmh,\n"
+           "highest_kmh, held (yes when the longest stretch reached " +
+           std::to_string(static_cast<int>(TPointTracker::HeldAfterSeconds)) +
+           " seconds).\n"
            "\n"
            "Press d in the window to show its text pane. " +
            std::string(Words.OtherEnds) + "\n";

@@ -17,12 +17,20 @@ struct TCommandLine {
     double QuitAfter = 0.0;  // --quit-after SECONDS: close the window as the operator would
     std::string Trace;       // --trace FILE: append every line the protocol traces to FILE
     bool ListPorts = false;  // --list-ports: describe the ports the search would try, and end
-    bool Help = false;       // --help, -h
-    std::string Error;       // not empty: the command line is wrong, this says why
+    std::string Records;     // --records DIR: keep the calibration records there
+    bool NoRecords = false;  // --no-records: keep none
+    // --records-summary [DAY]: print the day's records (today when Day is empty), and end
+    bool RecordsSummary = false;
+    std::string SummaryDay;
+    bool Help = false;  // --help, -h
+    std::string Error;  // not empty: the command line is wrong, this says why
 };
 
 // Args are the arguments after the program name.
 TCommandLine ParseCommandLine(const std::vector<std::string>& Args);
+// Where the calibration records go; empty when none are kept (--no-records, or --demo without
+// --records). DefaultFolder is the user's own records folder.
+std::string RecordsFolder(const TCommandLine& Options, const std::string& DefaultFolder);
 std::string CommandLineUsage(const std::string& Program, const TPlatformWords& Words);
 
 }  // namespace trimora

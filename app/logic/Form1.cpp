@@ -1,8 +1,10 @@
 #include "app/logic/Form1.h"
 
 #include <cmath>
+#include <ctime>
 
 #include "app/logic/CalibrationGeometry.h"
+#include "runtime/TickClock.h"
 #include "serial/ComPort.h"
 #include "support/ThdTimer.h"
 
@@ -24,6 +26,7 @@ TForm1::TForm1(TCalibrationView& View, ProtocolSetup Setup)
     FStaleTimer->SetInterval(StaleAfterMs);
     FStaleTimer->OnTimer = [this](TObject*) {
         FStaleTimer->SetEnabled(false);  // once per silence
+        FTracker.Break();
         MeasuresStopped();
     };
     FormCreate(nullptr);
@@ -37,6 +40,8 @@ TForm1::~TForm1() {
     FProtocol->OnMeasuresReceived = nullptr;
     FProtocol->OnConsoleAdd = nullptr;
     FProtocol->OnConsoleRemove = nullptr;
+    FProtocol->OnSerialReceived = nullptr;
+    FProtocol->OnVersionReceived = nullptr;
     FProtocol.reset();
 }
 
@@ -45,6 +50,7 @@ void TForm1::ShutDown() {
     FShutDown = true;
     FStaleTimer->SetEnabled(false);
     if (FSearch) FSearch->Stop();
+    FinishPoint();
     FormDestroy(nullptr);
 }
 
@@ -61,6 +67,7 @@ void TForm1::FormCreate(TObject*) {
     };
     FProtocol->OnConsoleAdd = [this](std::int32_t id) { TmpConsoleAdd(id); };
     FProtocol->OnConsoleRemove = [this](std::int32_t id) { ConsoleLeft(id); };
+    FollowIdentities();
     // Runs the whole search; the window opens whatever its outcome.
     if (!FProtocol->Connected()) FProtocol->Connect();
     FProtocol->SetResistanceInterval(1000);
@@ -103,6 +110,8 @@ void TForm1::ApplyPoint(int Point) {
     FView.ShowTargetZone(speed, PointZoneWidth);
     FView.ShowTarget("Target speed: " + InUnit(speed));
     FTargetSpeed = speed;
+    if (Point != FTrackedPoint) FinishPoint();
+    FTrackedPoint = Point;
     FProtocol->SetConsoleResistance(FConsoleId, static_cast<std::uint8_t>(FPointLevels[Point - 1]),
                                     0, 0);
     FCurrentPoint = Point - 1;
@@ -130,17 +139,23 @@ void TForm1::tmpMeasureRecieved(TVelnWirelessConsoleMeasures& val, std::uint8_t 
     ApplyPoint(FCurrentPoint + 1);
 
     if (!FProtocol->Connected()) return;
+    const bool onTarget = std::fabs(speed - FTargetSpeed) < OnTargetTolerance;  // always in km/h
+    FollowPoint(speed, onTarget);
     MeasureFresh();
     FView.ShowArrowAt(speed);
-    FView.ShowSpeed("Speed: " + InUnit(speed),
-                    std::fabs(speed - FTargetSpeed) < OnTargetTolerance);  // always in km/h
+    FView.ShowSpeed("Speed: " + InUnit(speed), onTarget);
 }
 
 void TForm1::TmpConsoleAdd(std::int32_t id) {
     FView.SetCaption("Trimora: Connected");
+    FinishPoint();    // a visit of the console followed so far, or of this one before it rejoined
     FConsoleId = id;  // resistances go to the console that joined last
     FProtocol->SetMeasures(true);
     FProtocol->EnableResistanceTimer();
+    // For the record; the answers are stored as they come, and nothing waits for them.
+    FConsoleIdentity = {};
+    FProtocol->RequestSerial(id);
+    FProtocol->RequestVersion(id);
     ShowStatus(ConsoleJoinedText());
 }
 
@@ -168,6 +183,8 @@ void TForm1::FollowDongle() {
 
 void TForm1::DongleLost() {
     if (FShutDown) return;
+    FinishPoint();
+    FDongleIdentity = {};  // another dongle may come
     FView.SetCaption("Trimora: not connected!");
     FStaleTimer->SetEnabled(false);
     ShowStale();
@@ -185,6 +202,7 @@ void TForm1::ConsoleLeft(std::int32_t Id) {
     // still sends (another rider's speed would pass for this one's); the next one to join is
     // followed, as always.
     if (FShutDown || Id != FConsoleId) return;
+    FinishPoint();
     FStaleTimer->SetEnabled(false);
     ShowStale();
     ShowStatus("Console " + std::to_string(Id) + " left; dongle on " + DonglePlace());
@@ -207,9 +225,9 @@ void TForm1::MeasureFresh() {
     FStaleTimer->SetEnabled(true);
     // Hidden while there was no speed to show: stale, or no dongle at the start.
     FView.SetArrowVisible(true);
-    if (!FStale) return;
+    if (!FStale && FStatusText.rfind(ConsoleJoinedText(), 0) != 0) return;
     FStale = false;
-    ShowStatus(ConsoleJoinedText());
+    if (const std::string text = MeasuringText(); text != FStatusText) ShowStatus(text);
 }
 
 void TForm1::MeasuresStopped() {
@@ -220,6 +238,7 @@ void TForm1::MeasuresStopped() {
 }
 
 void TForm1::ShowStale() {
+    FTracker.Break();
     // Before the first measure the window stays as it was laid out.
     if (!FMeasured || FStale) return;
     FStale = true;
@@ -253,6 +272,57 @@ std::string TForm1::WaitingForDongleText() const {
 
 std::string TForm1::ConsoleJoinedText() const {
     return "Console " + std::to_string(FConsoleId) + " joined; dongle on " + DonglePlace();
+}
+
+std::string TForm1::MeasuringText() const {
+    const TPointFigures& f = FTracker.Figures();
+    const long inZone = std::lround(std::floor(f.SecondsInZone));
+    if (inZone < 1 && !f.Held) return ConsoleJoinedText();
+    return ConsoleJoinedText() + ". P" + std::to_string(FTrackedPoint) +
+           (f.Held ? " held: " : ": ") + std::to_string(inZone) + " s in the zone";
+}
+
+// ---- The calibration record
+
+void TForm1::FollowIdentities() {
+    FProtocol->OnSerialReceived = [this](std::int32_t Id) {
+        const TVelnConsolesInformation& info = FProtocol->ConsolesInfo();
+        if (Id >= static_cast<std::int32_t>(info.size())) return;
+        if (Id == 0) FDongleIdentity.Serial = info[0].SerialNumber;
+        if (Id != 0 && Id == FConsoleId) FConsoleIdentity.Serial = info[Id].SerialNumber;
+    };
+    FProtocol->OnVersionReceived = [this](std::int32_t Id) {
+        const TVelnConsolesInformation& info = FProtocol->ConsolesInfo();
+        if (Id >= static_cast<std::int32_t>(info.size())) return;
+        if (Id == 0) FDongleIdentity.Version = info[0].Version;
+        if (Id != 0 && Id == FConsoleId) FConsoleIdentity.Version = info[Id].Version;
+    };
+}
+
+void TForm1::FollowPoint(double Speed, bool OnTarget) {
+    // Only the console followed has measures shown; no console joined, no record.
+    if (FConsoleId == 0) return;
+    if (!FTracker.Visited()) FPointBegun = std::time(nullptr);
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(TTickClock::now().time_since_epoch());
+    FTracker.Measure(now.count(), Speed, OnTarget);
+}
+
+void TForm1::FinishPoint() {
+    if (!FTracker.Visited()) return;
+    TPointRecord record;
+    record.Begun = FPointBegun;
+    record.ConsoleId = FConsoleId;
+    record.Console = FConsoleIdentity;
+    record.Dongle = FDongleIdentity;
+    record.Port = DonglePlace();
+    record.Point = FTrackedPoint;
+    record.Level = FPointLevels[FTrackedPoint - 1];
+    record.TargetKmh = FPointSpeeds[FTrackedPoint - 1];
+    record.Figures = FTracker.Figures();
+    FTracker.Reset();
+    if (!OnPointRecord) return;
+    if (const std::string problem = OnPointRecord(record); !problem.empty()) ShowStatus(problem);
 }
 
 }  // namespace trimora

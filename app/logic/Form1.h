@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/logic/CalibrationView.h"
+#include "app/logic/PointRecord.h"
+#include "app/logic/PointTracker.h"
 #include "protocol/DongleSearch.h"
 #include "protocol/WirelessProtocol.h"
 #include "runtime/TObject.h"
@@ -59,6 +61,16 @@ class TForm1 {
     // program remembers the port for its next start).
     std::function<void()> OnDongleFound;
 
+    // Each visit of the console to a point, when it ends: the point changes, the console
+    // leaves, the dongle goes or the window closes. Returns why it was not kept, or nothing;
+    // what it returns goes to the status line.
+    std::function<std::string(const TPointRecord&)> OnPointRecord;
+    // Shown in the status line until something else is.
+    void ShowRecordsProblem(const std::string& Text) { ShowStatus(Text); }
+    // What the console and the dongle said of themselves.
+    const TIdentity& ConsoleIdentity() const { return FConsoleIdentity; }
+    const TIdentity& DongleIdentity() const { return FDongleIdentity; }
+
     // The status line's whole text: what the program is doing and waits for.
     const std::string& StatusText() const { return FStatusText; }
     // The speed shown is older than StaleAfterMs, or the dongle is gone: no speed is shown.
@@ -84,6 +96,14 @@ class TForm1 {
     std::string WaitingForConsoleText() const;
     std::string WaitingForDongleText() const;
     std::string ConsoleJoinedText() const;
+    // The joined text, and how long the console has been in the zone at this point.
+    std::string MeasuringText() const;
+
+    // The calibration record.
+    void FollowIdentities();
+    void FollowPoint(double Speed, bool OnTarget);
+    // Hands the visit under way, if any, to OnPointRecord and begins a new one.
+    void FinishPoint();
 
     TCalibrationView& FView;
     std::array<double, 3> FPointSpeeds{};
@@ -105,6 +125,11 @@ class TForm1 {
     bool FMeasured = false;
     bool FStale = false;
     bool FShutDown = false;
+
+    TPointTracker FTracker{StaleAfterMs};
+    int FTrackedPoint = 0;  // the point FTracker follows
+    std::time_t FPointBegun = 0;
+    TIdentity FConsoleIdentity, FDongleIdentity;
 };
 
 }  // namespace trimora

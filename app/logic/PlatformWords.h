@@ -14,6 +14,10 @@ struct TPlatformWords {
     // the operator's closing of the window does, so that the dongle is still told.
     std::string_view OtherEnds;
     std::string_view InstanceScope;  // where a second start finds the first: "on this display"
+    // Where the calibration records go by default, as the user writes it.
+    std::string_view RecordsFolder;
+    // Ends each line of a record file.
+    std::string_view TextLineEnd;
 };
 
 }  // namespace trimora

@@ -10,6 +10,7 @@
 #include "app/logic/DemoDongle.h"
 #include "app/logic/Form1.h"
 #include "app/logic/PlatformWords.h"
+#include "app/logic/RecordFolder.h"
 #include "app/logic/RememberedPort.h"
 #include "protocol/PortSearchOrder.h"
 #include "runtime/Application.h"
@@ -64,6 +65,9 @@ class TSession {
     // Outlive the window, which detaches the pane when it closes.
     std::unique_ptr<TTraceFile> TraceFile;
     std::unique_ptr<TTraceLogPane> TracePane;
+    // Outlives the window, which hands it the visit under way when it closes. None when no
+    // records are kept.
+    std::unique_ptr<const TRecordFolder> Records;
     std::unique_ptr<typename Platform::TWindow> Window;
 
     void Warn(const std::string& Text) const {
@@ -71,6 +75,10 @@ class TSession {
     }
 
   private:
+    // The records' folder is made now; a problem with it is said once, here and in the status
+    // line, and the calibration goes on.
+    void KeepRecords(TForm1& Form);
+
     // Says on stderr when the file was not read.
     std::string RememberedPort() const {
         std::string ignored;
@@ -84,6 +92,7 @@ class TSession {
     }
 
     bool FEnding = false;
+    bool FRecordsProblemSaid = false;
 };
 
 template <class Platform>
@@ -135,6 +144,7 @@ std::optional<int> TSession<Platform>::Open() {
             if (TracePane) Protocol.SetDebugMemo(TracePane.get());
         });
     TForm1& form = Window->Form();
+    KeepRecords(form);
     if (!Options.Demo) {
         RememberFoundPort(*form.Protocol(), *Memory);
         // A dongle plugged in later, or on another socket, is where to look first next time.
@@ -145,6 +155,24 @@ std::optional<int> TSession<Platform>::Open() {
         if (Window) Window->BringToFront();
     };
     return std::nullopt;
+}
+
+template <class Platform>
+void TSession<Platform>::KeepRecords(TForm1& Form) {
+    const std::string folder = RecordsFolder(Options, TRecordFolder::DefaultFolder());
+    if (folder.empty()) return;
+    Records = std::make_unique<const TRecordFolder>(folder, Platform::Words.TextLineEnd);
+    auto sayOnce = [this](const std::string& Problem) {
+        if (Problem.empty() || FRecordsProblemSaid) return std::string();
+        FRecordsProblemSaid = true;
+        Warn(Problem);
+        return Problem;
+    };
+    if (const std::string problem = sayOnce(Records->Prepare()); !problem.empty())
+        Form.ShowRecordsProblem(problem);
+    Form.OnPointRecord = [this, sayOnce](const TPointRecord& Record) {
+        return sayOnce(Records->Append(Record));
+    };
 }
 
 }  // namespace trimora

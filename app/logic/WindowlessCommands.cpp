@@ -1,8 +1,11 @@
 #include "app/logic/WindowlessCommands.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "app/logic/PortListing.h"
+#include "app/logic/RecordFolder.h"
+#include "app/logic/RecordSummary.h"
 #include "app/logic/RememberedPort.h"
 #include "protocol/PortSearchOrder.h"
 #include "runtime/UiHooks.h"
@@ -28,6 +31,21 @@ int ListPorts(const std::string& Program, const std::string& GivenPort) {
     return 0;
 }
 
+// One line per console calibrated on the day.
+int SummariseRecords(const std::string& Program, const TCommandLine& Options) {
+    const std::string folder =
+        Options.Records.empty() ? TRecordFolder::DefaultFolder() : Options.Records;
+    const std::string day =
+        Options.SummaryDay.empty() ? LocalDay(std::time(nullptr)) : Options.SummaryDay;
+    std::string text, error;
+    if (!TRecordFolder(folder, "\n").ReadDay(day, text, error)) {
+        std::fprintf(stderr, "%s: %s\n", Program.c_str(), error.c_str());
+        return 1;
+    }
+    std::fputs(("Calibration records of " + day + ":\n" + RecordSummaryText(text)).c_str(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 std::optional<int> RunWithoutWindow(const std::string& Program, const TCommandLine& Options,
@@ -42,6 +60,7 @@ std::optional<int> RunWithoutWindow(const std::string& Program, const TCommandLi
         return 2;
     }
     if (Options.ListPorts) return ListPorts(Program, Options.Port);
+    if (Options.RecordsSummary) return SummariseRecords(Program, Options);
     return std::nullopt;
 }
 

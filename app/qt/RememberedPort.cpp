@@ -1,6 +1,5 @@
 #include "app/logic/RememberedPort.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <QSettings>
@@ -9,27 +8,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/qt/HomeFolder.h"
+
 namespace trimora {
 
 namespace {
 
 const QString kPortKey = QStringLiteral("Dongle/Port");
 
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
-        return entry->pw_dir;
-    return "/";
-}
-
 }  // namespace
 
 std::string TRememberedPort::DefaultFile() {
-    // A relative XDG_CONFIG_HOME is to be ignored.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const std::string folder =
-        config != nullptr && config[0] == '/' ? std::string(config) : HomeFolder() + "/.config";
-    return folder + "/Trimora/Trimora.conf";
+    return XdgFolder("XDG_CONFIG_HOME", ".config") + "/Trimora/Trimora.conf";
 }
 
 std::string TRememberedPort::Load(std::string* Ignored) const {

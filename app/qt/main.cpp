@@ -33,6 +33,8 @@ struct TQtPlatform {
             "SIGINT and SIGTERM close the window\nthe same way the operator does, so the "
             "dongle is told before the program ends.",
         .InstanceScope = "on this display",
+        .RecordsFolder = "$XDG_DATA_HOME/Trimora/records (~/.local/share/...)",
+        .TextLineEnd = "\n",
     };
 
     static std::unique_ptr<TInstance> MakeInstance(const TQtSession& Session) {

@@ -39,6 +39,8 @@ struct TWin32Platform {
             "told before the program ends.",
         // One instance per user and logon session (the mutex is Local\).
         .InstanceScope = "in your session",
+        .RecordsFolder = "%LOCALAPPDATA%\\Trimora\\records",
+        .TextLineEnd = "\r\n",
     };
 
     static std::unique_ptr<TInstance> MakeInstance(const TWin32Session& /*Session*/) {

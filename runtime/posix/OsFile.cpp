@@ -27,6 +27,12 @@ int AppendBytes(std::intptr_t File, const char* Data, std::size_t Count) {
     return 0;
 }
 
+int FlushToDisk(std::intptr_t File) {
+    while (::fsync(static_cast<int>(File)) != 0)
+        if (errno != EINTR) return errno;
+    return 0;
+}
+
 void CloseOsFile(std::intptr_t File) {
     if (File >= 0) ::close(static_cast<int>(File));
 }

@@ -37,6 +37,11 @@ int AppendBytes(std::intptr_t File, const char* Data, std::size_t Count) {
     return 0;
 }
 
+int FlushToDisk(std::intptr_t File) {
+    if (!FlushFileBuffers(AsHandle(File))) return static_cast<int>(GetLastError());
+    return 0;
+}
+
 void CloseOsFile(std::intptr_t File) {
     if (File != NoOsFile) CloseHandle(AsHandle(File));
 }

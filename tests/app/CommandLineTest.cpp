@@ -42,6 +42,28 @@ TEST(CommandLine, AcceptsItsOptionsInBothForms) {
     EXPECT_TRUE(listing.ListPorts);
     EXPECT_EQ(listing.Port, "ttyUSB1");
     EXPECT_EQ(ParseCommandLine({"--demo", "--trace", "/tmp/t.log"}).Trace, "/tmp/t.log");
+
+    // The records' folder: the user's own unless the command line says otherwise.
+    struct RecordsCase {
+        std::vector<std::string> args;
+        std::string folder;
+    } records[] = {
+        {{}, "/home/u/.local/share/Trimora/records"},
+        {{"--records", "/srv/r"}, "/srv/r"},
+        {{"--no-records"}, ""},
+        {{"--demo"}, ""},
+        {{"--demo", "--records=/srv/r"}, "/srv/r"},
+    };
+    for (const RecordsCase& c : records) {
+        const TCommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.Error, "");
+        EXPECT_EQ(RecordsFolder(line, "/home/u/.local/share/Trimora/records"), c.folder);
+    }
+    const TCommandLine today = ParseCommandLine({"--records-summary", "--records", "/srv/r"});
+    EXPECT_EQ(today.Error, "");
+    EXPECT_TRUE(today.RecordsSummary);
+    EXPECT_EQ(today.SummaryDay, "");
+    EXPECT_EQ(ParseCommandLine({"--records-summary", "2026-12-13"}).SummaryDay, "2026-12-13");
 }
 
 TEST(CommandLine, HelpWinsOverEverythingElse) {
@@ -83,6 +105,13 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithAReason) {
         {"--trace="},
         {"--quit-after", "1", "--screenshot="},  // no file: no picture, said nowhere
         {"--demo", "--demo-log", ""},
+        {"--records"},
+        {"--records="},
+        {"--records", "/srv/r", "--no-records"},
+        {"--records-summary", "yesterday"},
+        {"--records-summary", "2026-1-13"},
+        {"--records-summary", "--demo"},  // the summary opens no window
+        {"--records-summary", "--port", "COM1"},
     };
     for (const auto& args : wrong) {
         const TCommandLine line = ParseCommandLine(args);
@@ -102,7 +131,8 @@ TEST(CommandLine, UsageNamesEveryOptionAndThePlatformsWordsWhereTheyBelong) {
                                   .InstanceScope = "in your session"};
     const std::string usage = CommandLineUsage("trimora", words);
     for (const char* option : {"--port", "--demo", "--demo-log", "--quit-after", "--screenshot",
-                               "--help", "--list-ports", "--trace"})
+                               "--help", "--list-ports", "--trace", "--records", "--no-records",
+                               "--records-summary", "longest_stretch_s"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.rfind("Usage: trimora [options]\n", 0), 0u) << usage;
     EXPECT_NE(usage.find("\n  --port NAME         try this serial port first (COM7)\n"),

@@ -304,3 +304,106 @@ TEST(Form1Logic, ShutDownSendsTheGoodbyeOnceAndThenShowsNothing) {
     EXPECT_EQ(f.View.Calls, shown);
     EXPECT_TRUE(SentSince(f.Dongle, after).empty());
 }
+
+namespace {
+
+// A reply of console Id (0: the dongle) to a serial or version request.
+void Reply(TForm1& Form, std::uint8_t Command, std::uint8_t Id, const std::string& Data) {
+    Form.Protocol()->PacketReceived(nullptr, sim::MakeFrame(Command, Id, Data));
+}
+
+}  // namespace
+
+TEST(Form1Logic, AJoiningConsoleIsAskedWhoItIsAndEachVisitIsRecorded) {
+    LogicOnDongle f;
+    ASSERT_TRUE(f.Form && f.Form->Protocol()->Connected());
+    std::vector<TPointRecord> records;
+    f.Form->OnPointRecord = [&records](const TPointRecord& Record) {
+        records.push_back(Record);
+        return std::string();
+    };
+    // The emulated dongle said who it is during the search.
+    ASSERT_TRUE(PumpUntil([&] { return f.Form->DongleIdentity().Serial.has_value(); }, 2s));
+    EXPECT_EQ(f.Form->DongleIdentity().Serial, 0x0A0B0C);
+    EXPECT_EQ(f.Form->DongleIdentity().Version, 0x78);
+
+    const std::uint64_t joined = f.Dongle.NextHostFrameSequence();
+    f.Join(1);
+    static_cast<void>(f.Dongle.WaitForHostFrame("3E0A01000021", 2s, joined));
+    EXPECT_TRUE(SentInOrder(SentSince(f.Dongle, joined),
+                            {"3E130001010021", "3E0901000021", "3E0A01000021"}))
+        << "measures start first; nothing waits for the answers";
+    Reply(*f.Form, sim::cmd::kSerial, 1, sim::Byte(0x00) + sim::Byte(0xA0) + sim::Byte(0x01));
+    Reply(*f.Form, sim::cmd::kVersion, 1, sim::Byte(0x12));
+    EXPECT_EQ(f.Form->Protocol()->ConsolesInfo().at(1).SerialNumber, 0x00A001);
+
+    // P1 on target until held; the status line says so, nothing else changes meanwhile.
+    f.Measure(2358);
+    const auto shownAfterFirst = f.View.Calls.size();
+    for (int i = 0; i < 35; ++i) {
+        PumpFor(100ms);
+        f.Measure(2358);
+    }
+    EXPECT_EQ(f.View.Status.rfind(
+                  "Console 1 joined; dongle on " + f.Dongle.PortPath() + ". P1 held: ", 0),
+              0u)
+        << f.View.Status;
+    for (std::size_t i = shownAfterFirst; i < f.View.Calls.size(); ++i)
+        EXPECT_TRUE(f.View.Calls[i].rfind("status: ", 0) == 0 || f.View.Calls[i] == "focus: 0" ||
+                    f.View.Calls[i] == "zone: 20.0" || f.View.Calls[i].rfind("target: ", 0) == 0 ||
+                    f.View.Calls[i].rfind("arrow", 0) == 0 ||
+                    f.View.Calls[i].rfind("speed: ", 0) == 0)
+            << f.View.Calls[i];
+    EXPECT_TRUE(records.empty()) << "the visit goes on";
+
+    // The console's key moves it on: the P1 visit is kept, whole.
+    f.Measure(3537, 4);
+    ASSERT_EQ(records.size(), 1u);
+    const TPointRecord& p1 = records[0];
+    EXPECT_EQ(p1.Point, 1);
+    EXPECT_EQ(p1.Level, 100);
+    EXPECT_DOUBLE_EQ(p1.TargetKmh, 20.0);
+    EXPECT_EQ(p1.ConsoleId, 1);
+    EXPECT_EQ(p1.Console.Serial, 0x00A001);
+    EXPECT_EQ(p1.Console.Version, 0x12);
+    EXPECT_EQ(p1.Dongle.Serial, 0x0A0B0C);
+    EXPECT_EQ(p1.Port, f.Dongle.PortPath());
+    EXPECT_EQ(p1.Figures.Measures, 36);
+    EXPECT_TRUE(p1.Figures.Held);
+    EXPECT_GT(p1.Figures.LongestStretch, 3.0);
+    EXPECT_LE(p1.Figures.LongestStretch, p1.Figures.SecondsAtPoint);
+    EXPECT_NEAR(p1.Figures.MeanKmh, 2358 * 0.008482, 1e-9);
+
+    // The console leaving ends the P2 visit; closing has nothing left to keep.
+    f.Leave(1);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].Point, 2);
+    EXPECT_EQ(records[1].Figures.Measures, 1);
+    EXPECT_FALSE(records[1].Figures.Held);
+    f.Form->ShutDown();
+    EXPECT_EQ(records.size(), 2u);
+}
+
+TEST(Form1Logic, AConsoleThatNeverSaysWhoItIsIsRecordedAllTheSame) {
+    LogicOnDongle f;
+    ASSERT_TRUE(f.Form && f.Form->Protocol()->Connected());
+    std::vector<TPointRecord> records;
+    f.Form->OnPointRecord = [&records](const TPointRecord& Record) {
+        records.push_back(Record);
+        return std::string("cannot write the calibration record here");
+    };
+    f.Join(2);
+    f.Measure(4700, 0, 2);  // P1, off target
+    PumpFor(200ms);
+    f.Measure(4700, 0, 2);
+    EXPECT_EQ(f.View.Status, "Console 2 joined; dongle on " + f.Dongle.PortPath());
+
+    f.Form->ShutDown();  // the window closes mid-visit
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].ConsoleId, 2);
+    EXPECT_FALSE(records[0].Console.Serial.has_value());
+    EXPECT_FALSE(records[0].Console.Version.has_value());
+    EXPECT_EQ(records[0].Figures.Measures, 2);
+    EXPECT_DOUBLE_EQ(records[0].Figures.SecondsInZone, 0);
+    EXPECT_EQ(f.View.Status, "cannot write the calibration record here");
+}

@@ -599,3 +599,23 @@ TEST_F(HeartRateLog, AFailedSaveIsDroppedAndRetriedWithTheNextMeasure) {
     h.Receive(Frame(0x01, 1, {0, 0, 61, 0, 0}));
     EXPECT_EQ(trimora::test::FileText(file), "ID;1;60\r\nID;1;61\r\n");
 }
+
+TEST(PacketReceived, SerialAndVersionRepliesAreAnnouncedOnceStored) {
+    TVelnWirelessProtocol p(nullptr);
+    std::vector<std::string> journal;
+    p.OnSerialReceived = [&](std::int32_t id) {
+        journal.push_back("serial " + std::to_string(id) + " = " +
+                          std::to_string(p.ConsolesInfo().at(id).SerialNumber));
+    };
+    p.OnVersionReceived = [&](std::int32_t id) {
+        journal.push_back("version " + std::to_string(id) + " = " +
+                          std::to_string(p.ConsolesInfo().at(id).Version));
+    };
+    p.PacketReceived(nullptr, Frame(0x09, 3, {0x00, 0xA0, 0x03}));
+    p.PacketReceived(nullptr, Frame(0x0A, 3, {0x12}));
+    p.PacketReceived(nullptr, Frame(0x0A, 0, {0x78}));
+    p.PacketReceived(nullptr, Frame(0x15, 3, {0x01, 0x04}));  // firmware: neither
+    const std::vector<std::string> expected = {"serial 3 = 40963", "version 3 = 18",
+                                               "version 0 = 120"};
+    EXPECT_EQ(journal, expected);
+}

@@ -7,7 +7,8 @@ using namespace trimora;
 namespace {
 
 // A table like a program's: two flags (one with a short form), an option whose value may be
-// anything, and one that refuses values it cannot read. Each option taken is written to Taken.
+// anything, one that refuses values it cannot read, and one whose value may be left out. Each
+// option taken is written to Taken.
 std::vector<TOption> SampleTable(std::string& Taken) {
     auto note = [&Taken](const std::string& Word) { Taken += (Taken.empty() ? "" : " ") + Word; };
     return {
@@ -27,6 +28,11 @@ std::vector<TOption> SampleTable(std::string& Taken) {
                         note("count=" + Value);
                         return std::string();
                     }),
+        OptionalValueOption("--day",
+                            [note](const std::string& Value) {
+                                note("day=" + Value);
+                                return std::string();
+                            }),
     };
 }
 
@@ -58,6 +64,10 @@ TEST(OptionTable, ReadsArgumentListsAsEveryProgramDoes) {
         {{"--port", "-h"}, "", "option --port needs a value"},
         {{"--count", "x", "--demo"}, "", "bad count x"},  // stops at the first refusal
         {{"--count=", "--demo"}, "", "bad count "},
+        {{"--day"}, "day=", ""},
+        {{"--day", "2026-12-13", "--demo"}, "day=2026-12-13 demo", ""},
+        {{"--day", "--demo"}, "day= demo", ""},  // the next option is not its value
+        {{"--day=x"}, "day=x", ""},
     };
     for (const auto& c : cases) {
         std::string taken;

@@ -139,6 +139,7 @@ TEST(CommandLine, OptionsSetTheConfiguration) {
                                                 "--inner-end-byte",
                                                 "--short-frames",
                                                 "--flood",
+                                                "--no-console-identity",
                                                 "--hang-up-after",
                                                 "900",
                                                 "--link",
@@ -163,6 +164,7 @@ TEST(CommandLine, OptionsSetTheConfiguration) {
         EXPECT_DOUBLE_EQ(console.Profile.RampToKmh, 35.5);
         EXPECT_EQ(console.HeartRate, 140);
         EXPECT_EQ(console.Keys.size(), 2u);
+        EXPECT_FALSE(console.AnswersIdentity);
     }
     EXPECT_EQ(c.MeasureIntervalMs, 40u);
     EXPECT_EQ(c.Version, 0x79);

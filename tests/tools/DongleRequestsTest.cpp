@@ -156,3 +156,26 @@ TEST(DongleRequests, WaitForHostFrameWakesOnArrivalAndTimesOut) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->Sequence, next);
 }
+
+TEST(DongleRequests, AJoinedConsoleSaysWhoItIsUnlessMadeNotTo) {
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "answering console" : "console ignoring the requests");
+        sim::SimConfig config = FastConfig();
+        sim::ConsoleConfig console;
+        console.Id = 2;
+        console.JoinDelayMs = 60000;  // joins only when told
+        console.Serial = 0x00A002;
+        console.Version = 0x12;
+        console.AnswersIdentity = answers;
+        config.Consoles = {console};
+        SimLine line(config);
+        ASSERT_TRUE(line.Sim.JoinConsole(2));
+        static_cast<void>(line.Host->ReadFrame(1000ms));  // the add notification
+        line.Host->Send("3E0902000021");
+        EXPECT_EQ(HexOf(line.Host->ReadFrame(answers ? 1000ms : 150ms)),
+                  answers ? "3E09020300A0020021" : "(nothing)");
+        line.Host->Send("3E0A02000021");
+        EXPECT_EQ(HexOf(line.Host->ReadFrame(answers ? 1000ms : 150ms)),
+                  answers ? "3E0A0201120021" : "(nothing)");
+    }
+}

@@ -79,7 +79,9 @@ TEST(WindowsInstaller, InstallsForTheUserRunsAndUninstallsWithoutATrace) {
     ASSERT_TRUE(dongle.Start(&error)) << error;
     ASSERT_TRUE(wine.PlugComPort(7, dongle.SlavePath(), error)) << error;
     test::ProgramProcess program(
-        wine.Command({(folder / "trimora.exe").string(), "--port", "COM7", "--quit-after", "2"}),
+        // The calibration records are the user's, kept after an uninstall: none here.
+        wine.Command({(folder / "trimora.exe").string(), "--port", "COM7", "--quit-after", "2",
+                      "--no-records"}),
         wine.Environment(), scratch.Path(), "installed-program");
     EXPECT_EQ(test::RunToEnd(program, 60s), 0) << program.Err();
     EXPECT_TRUE(dongle.WaitForHostFrame("3E0200000021", 1s)) << "registration never opened";

@@ -8,12 +8,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/logic/ArrowShape.h"
 #include "app/logic/CalibrationGeometry.h"
+#include "app/logic/RecordSummary.h"
 #include "tests/common/HostFrames.h"
 #include "tests/common/ProgramProcess.h"
 #include "tests/common/ScratchFolder.h"
@@ -88,10 +91,14 @@ class WindowsProgram : public ::testing::Test {
     // The prefix is shared: what this run remembered is no other test's start.
     void TearDown() override { ForgetRememberedPort(); }
 
+    // The remembered port, and the calibration records the runs keep: the other tests of the
+    // prefix see a user without either.
     void ForgetRememberedPort() {
         std::error_code ignored;
-        for (const auto& user : fs::directory_iterator(Wine.HostPath("C:\\users"), ignored))
+        for (const auto& user : fs::directory_iterator(Wine.HostPath("C:\\users"), ignored)) {
             fs::remove_all(user.path() / "AppData/Roaming/Trimora", ignored);
+            fs::remove_all(user.path() / "AppData/Local/Trimora", ignored);
+        }
     }
 
     // A screenshot of the window, kept in the build folder to be looked at, with the arrow's
@@ -212,4 +219,87 @@ TEST_F(WindowsProgram, FindsTheDongleInTheRegistryListCalibratesSurvivesAReplugA
     static_cast<void>(dongle.WaitForHostFrame(kRemoveAll, 2s, closing));
     EXPECT_TRUE(SentInOrder(SentSince(dongle, closing),
                             {kStopMeasures, kRemoveConsole1, kCloseRegistration, kRemoveAll}));
+}
+
+TEST_F(WindowsProgram, KeepsTheCalibrationRecordInTheUsersLocalAppDataAsOnLinux) {
+    sim::SimConfig config;
+    config.LinkPath = Wine.Prefix() + "/dosdevices/com" + std::to_string(DonglePort);
+    config.ResistanceLagMs = 0;
+    sim::ConsoleConfig console;
+    console.Id = 1;
+    console.JoinDelayMs = 300;
+    console.Profile = sim::SpeedProfile::Constant(20.0 / sim::ResistanceFactor(100));
+    config.Consoles = {console};
+    sim::DongleSim dongle(config);
+    std::string error;
+    ASSERT_TRUE(dongle.Start(&error)) << error;
+    ASSERT_TRUE(Wine.PlugComPort(DonglePort, dongle.SlavePath(), error)) << error;
+    std::error_code ignored;
+    std::vector<fs::path> folders;
+    for (const auto& user : fs::directory_iterator(Wine.HostPath("C:\\users"), ignored)) {
+        folders.push_back(user.path() / "AppData/Local/Trimora/records");
+        fs::remove_all(folders.back(), ignored);
+    }
+
+    ProgramProcess program(Wine.Command({TRIMORA_WINDOWS_PROGRAM, "--port", "COM5"}),
+                           Wine.Environment(), Scratch.Path(), "windows-records");
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(WaitForFrameWhileRunning(dongle, program, kStartMeasures, 60s)) << program.Err();
+    // P1 on target long enough to be held, then a moment at P2 before the window closes.
+    std::this_thread::sleep_for(4500ms);
+    const std::uint64_t toP2 = dongle.NextHostFrameSequence();
+    dongle.PressKey(sim::kKeyNextPoint, 1);
+    EXPECT_TRUE(dongle.WaitForHostFrame(kLevelP2, 5s, toP2));
+    std::this_thread::sleep_for(1000ms);
+    const auto window = test::FindWindow("^Trimora", 5s, Scratch.Path());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(test::CloseLikeUser(*window, Scratch.Path()));
+    EXPECT_EQ(program.Wait(20s), 0) << program.Err();
+
+    std::string text, file;
+    for (const fs::path& folder : folders)
+        for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+            file = entry.path().filename().string();
+            std::ifstream in(entry.path(), std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    ASSERT_FALSE(text.empty()) << "no record file in the user's local application data";
+    EXPECT_EQ(file.size(), std::string("2026-12-13.csv").size()) << file;
+    // The Linux program's format, with CR LF line ends.
+    EXPECT_EQ(text.rfind("date_time,console_id,console_serial,console_version,dongle_serial,"
+                         "dongle_version,port,point,level,target_kmh,seconds_at_point,"
+                         "seconds_in_zone,longest_stretch_s,mean_kmh,lowest_kmh,highest_kmh,"
+                         "held\r\n",
+                         0),
+              0u)
+        << text;
+    std::size_t lineEnds = 0;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+        EXPECT_EQ(text[at - 1], '\r');
+        ++lineEnds;
+    }
+    EXPECT_EQ(lineEnds, 3u) << text;
+    const auto rows = ReadCsv(text);
+    ASSERT_EQ(rows.size(), 3u) << text;
+    for (const auto& row : {rows[1], rows[2]}) {
+        ASSERT_EQ(row.size(), 17u);
+        EXPECT_EQ(row[1], "1");
+        EXPECT_EQ(row[2], "0x00A001");
+        EXPECT_EQ(row[3], "0x12");
+        EXPECT_EQ(row[4], "0x0A0B0C");
+        EXPECT_EQ(row[5], "0x78");
+        EXPECT_EQ(row[6], "COM5");
+    }
+    EXPECT_EQ(rows[1][7], "P1");
+    EXPECT_EQ(rows[1][16], "yes");
+    EXPECT_EQ(rows[2][7], "P2");
+    EXPECT_EQ(rows[2][16], "no");
+
+    // The summary, in a Windows console's line ends.
+    ProgramProcess summary(
+        Wine.Command({TRIMORA_WINDOWS_PROGRAM, "--records-summary", file.substr(0, 10)}),
+        Wine.Environment(), Scratch.Path(), "windows-records-summary");
+    EXPECT_EQ(test::RunToEnd(summary, 20s), 0) << summary.Err();
+    EXPECT_NE(summary.Out().find(", held P1, not held P2\r\n"), std::string::npos) << summary.Out();
+    EXPECT_NE(summary.Out().find("console 0x00A001: "), std::string::npos) << summary.Out();
 }

@@ -196,6 +196,7 @@ const std::map<std::string, std::function<void(CliOptions&)>>& FlagOptions() {
         {"--inner-end-byte", [](CliOptions& o) { o.Config.Faults.InnerEndByte = true; }},
         {"--short-frames", [](CliOptions& o) { o.Config.Faults.ShortFrames = true; }},
         {"--flood", [](CliOptions& o) { o.Config.Faults.Flood = true; }},
+        {"--no-console-identity", [](CliOptions& o) { o.Console.AnswersIdentity = false; }},
     };
     return flags;
 }
@@ -277,6 +278,8 @@ Faults:
                          even when a byte of them is 21 (the host cuts such frames short)
   --short-frames         frames go out without their reserved and end bytes
   --flood                measures as fast as the line takes them
+  --no-console-identity  the consoles ignore serial and version requests (each console
+                         otherwise answers with serial 00A000 + its id, version 12)
   --seed N               seed of the garbage bytes (default 1)
 
 Replay:

@@ -85,7 +85,7 @@ void DongleModel::OnVersionRequest(std::uint8_t Id) {
         return;
     }
     auto it = FConsoles.find(Id);
-    if (it != FConsoles.end() && it->second.Joined())
+    if (it != FConsoles.end() && it->second.Joined() && it->second.Config().AnswersIdentity)
         Send(cmd::kVersion, Id, Byte(it->second.Config().Version), FrameKind::Reply);
 }
 
@@ -95,7 +95,7 @@ void DongleModel::OnSerialRequest(std::uint8_t Id) {
         return;
     }
     auto it = FConsoles.find(Id);
-    if (it != FConsoles.end() && it->second.Joined())
+    if (it != FConsoles.end() && it->second.Joined() && it->second.Config().AnswersIdentity)
         Send(cmd::kSerial, Id, Serial3(it->second.Config().Serial), FrameKind::Reply);
 }
 

@@ -20,6 +20,8 @@ struct ConsoleConfig {
     std::vector<ScriptedKey> Keys;
     std::uint8_t Version = 0x12;
     std::uint32_t Serial = 0x00A001;  // 3 bytes
+    // False: serial and version requests to this console go unanswered.
+    bool AnswersIdentity = true;
 };
 
 // The largest garbage burst: half the output the emulator holds back for a slow host, so that a
