@@ -5,6 +5,7 @@
 #include "runtime/Application.h"
 #include "runtime/Clock.h"
 #include "runtime/GuiThreadCheck.h"
+#include "runtime/HandlerGuards.h"
 #include "runtime/LocaleText.h"
 #include "runtime/SwallowedError.h"
 #include "serial/ComPort.h"
@@ -165,6 +166,7 @@ bool TVelnWirelessProtocol::TryDongleAt(const std::string& Name) {
 }
 
 void TVelnWirelessProtocol::ProbePort() {
+    const TFlagScope probing(FProbing);
     try {
         FDongleAnswered = false;
         FPort->OpenPort();
@@ -306,7 +308,8 @@ void TVelnWirelessProtocol::RemoveAllConsoles() {
 
 void TVelnWirelessProtocol::Disconnect() {
     RequireGuiThread("TVelnWirelessProtocol::Disconnect");
-    if (FPort != nullptr && FPort->Connected()) {
+    // A port under probe that has not answered is closed without a word: it may be anyone's.
+    if (FPort != nullptr && FPort->Connected() && !AwaitsProbeAnswer()) {
         CloseRegistration();
         // Nothing is served during this pause: the shut-down runs to its end undisturbed.
         Sleep(kDisconnectPause);

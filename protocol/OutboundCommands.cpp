@@ -129,6 +129,7 @@ void TVelnWirelessProtocol::SendFrame(const std::string& Frame, const std::strin
     // Every command goes through here.
     RequireGuiThread("TVelnWirelessProtocol::SendFrame");
     if (!FConnected) return;
+    if (AwaitsProbeAnswer() && Frame != OutboundFrame(command::kVersion, kDongleId)) return;
     const bool hidden = FDebugNoData && Kind == TSentFrameKind::Refresh;
     if (!hidden) TraceFrame(kSentMark, Frame, Message);
 

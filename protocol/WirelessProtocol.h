@@ -100,8 +100,9 @@ class TVelnWirelessProtocol : public TComponent {
     void PacketReceived(TObject* Sender, const std::string& F);
 
     // ---- Outbound (OutboundCommands.cpp)
-    // Every command goes through SendFrame, which drops it while not connected; the effects on
-    // Opened happen all the same.
+    // Every command goes through SendFrame, which drops it while not connected, and while a
+    // probed port has not answered (AwaitsProbeAnswer) keeps all but the version request from
+    // it; the effects on Opened happen all the same.
     void OpenRegistration();
     void CloseRegistration();
     // 255 removes every console.
@@ -310,6 +311,11 @@ class TVelnWirelessProtocol : public TComponent {
     // the probe began: a probe's answer must come from its own opening.
     std::uint64_t FOpenings = 0;
     bool FDongleAnswered = false;
+    // A probe runs: its port counts as open, but whatever answers there may be no dongle.
+    bool FProbing = false;
+    // The probed port has not answered its version request yet: a foreign device may be there,
+    // and nothing but that request goes to it.
+    bool AwaitsProbeAnswer() const { return FProbing && !FDongleAnswered; }
     // A recovery's pause or attempt runs: failures and losses inside it start no nested one.
     bool FRecovering = false;
 };
