@@ -9,6 +9,7 @@
 #include "app/logic/CommandLine.h"
 #include "app/logic/DemoDongle.h"
 #include "app/logic/Form1.h"
+#include "app/logic/InstanceClaim.h"
 #include "app/logic/PlatformWords.h"
 #include "app/logic/RecordFolder.h"
 #include "app/logic/RememberedPort.h"
@@ -98,13 +99,18 @@ class TSession {
 template <class Platform>
 std::optional<int> TSession<Platform>::Open() {
     Instance = Platform::MakeInstance(*this);
-    if (!Instance->Claim()) {
-        if (Instance->AskToShow(std::chrono::seconds(5))) {
+    switch (ClaimOrAskToShow(
+        [this] { return Instance->Claim(); },
+        [this](std::chrono::milliseconds Timeout) { return Instance->AskToShow(Timeout); },
+        std::chrono::seconds(5))) {
+        case TInstanceClaim::icFirst:
+            break;
+        case TInstanceClaim::icShown:
             Warn(AlreadyRuns() + ": its window comes to the front");
             return 0;
-        }
-        Warn(AlreadyRuns() + " but does not answer");
-        return 1;
+        case TInstanceClaim::icNoAnswer:
+            Warn(AlreadyRuns() + " but does not answer");
+            return 1;
     }
 
     Toolkit = Platform::MakeToolkit(*this);

@@ -158,6 +158,28 @@ TEST(ProgramDesktop, OneInstancePerUserAndDisplayAndACrashedOneBlocksNothing) {
     EXPECT_FALSE(fs::exists(socket)) << "removed when it ended";
 }
 
+// Started again right after closing: the closing instance no longer answers but still holds
+// its lock for a moment; the new start takes the lock once it is free instead of giving up.
+TEST(ProgramDesktop, AStartRightAfterCloseRunsAsTheFirst) {
+    trimora::e2e::ScratchDir scratch;
+    const Env env = UserEnv(scratch.Path());
+    const std::string socket = scratch.Path() + "/runtime/trimora-offscreen.socket";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ProgramProcess first({TRIMORA_PROGRAM, "--demo"}, env, scratch.Path(), "first");
+        ASSERT_TRUE(first.Start());
+        for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(fs::exists(socket)) << first.Err();
+
+        first.Signal(SIGTERM);  // closes the window as the operator does
+        ProgramProcess next({TRIMORA_PROGRAM, "--demo", "--quit-after", "1"}, env, scratch.Path(),
+                            "next");
+        EXPECT_EQ(RunToEnd(next, 30s), 0) << next.Err();
+        EXPECT_EQ(next.Err().find("already runs"), std::string::npos) << next.Err();
+        EXPECT_EQ(first.Wait(10s), 0) << first.Err();
+    }
+}
+
 // Without a runtime folder, a file where the user's folder under /tmp belongs: the program runs
 // without the check, and says so once.
 TEST(ProgramDesktop, AnUnusableInstanceFolderSkipsTheCheckAndSaysSo) {
