@@ -337,9 +337,11 @@ void Application::PollLoop(int TimeoutMs, bool Serve) {
     TWatchId* ids = inlineIds;
     std::size_t count = 0;
     bool toolkit;
+    bool pumped;
     {
         std::lock_guard lock(FMutex);
         toolkit = static_cast<bool>(FWatchHooks.Added);
+        pumped = static_cast<bool>(FPump);
         if (FWatches.size() > kInline) {
             heapFds.resize(FWatches.size());
             heapIds.resize(FWatches.size());
@@ -353,7 +355,7 @@ void Application::PollLoop(int TimeoutMs, bool Serve) {
             ++count;
         }
     }
-    WaitForLoopEvents(FLoopWake, fds, count, TimeoutMs);
+    WaitForLoopEvents(FLoopWake, fds, count, TimeoutMs, pumped);
     if (!Serve || toolkit) return;
     for (std::size_t i = 0; i < count; ++i)
         if (fds[i].Ready) ServeWatch(ids[i]);

@@ -19,7 +19,8 @@ TInstanceClaim ClaimOrAskToShow(const std::function<bool()>& Claim,
     const Clock::time_point deadline = Clock::now() + Timeout;
     for (;;) {
         if (Claim()) return TInstanceClaim::icFirst;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (AskToShow(std::clamp(left, std::chrono::milliseconds(1), kAskSlice)))
             return TInstanceClaim::icShown;
         if (Clock::now() >= deadline)

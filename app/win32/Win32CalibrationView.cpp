@@ -37,7 +37,14 @@ TWin32CalibrationView::~TWin32CalibrationView() {
 }
 
 void TWin32CalibrationView::Close() {
-    if (FForm) FForm->ShutDown();
+    // Before the form exists its search runs, under this window: a close (WM_CLOSE from
+    // taskkill, a script, the Restart Manager) is a request to end, as Ctrl+C is. The search
+    // stops after its current attempt and the program ends without showing the window.
+    if (!FForm) {
+        Application::Instance().RequestQuit();
+        return;
+    }
+    FForm->ShutDown();
     FWindow.Destroy();
     PostQuitMessage(0);
 }

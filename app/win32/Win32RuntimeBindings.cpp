@@ -36,11 +36,33 @@ UINT IconFor(TMsgDlgType Type) {
     return 0;
 }
 
+// This thread's visible stay-on-top windows (the search's progress window).
+std::vector<HWND> StayOnTopWindows() {
+    std::vector<HWND> found;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND Window, LPARAM List) -> BOOL {
+            if (IsWindowVisible(Window) &&
+                (GetWindowLongPtrA(Window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0)
+                reinterpret_cast<std::vector<HWND>*>(List)->push_back(Window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 void ShowModalBox(const std::string& Text, TMsgDlgType Type) {
+    // A failure the operator must see: our stay-on-top windows step out of the way while the
+    // box is up. Raising the box is not enough: a borderless window stays above every framed
+    // one under some window managers (wine's X11 windows), whatever the flags say.
+    const std::vector<HWND> onTop = StayOnTopWindows();
+    for (HWND window : onTop) ShowWindow(window, SW_HIDE);
     // Modal to the window the operator works in, or to the whole program before it has one.
     HWND owner = GetActiveWindow();
     MessageBoxA(owner, Text.c_str(), MsgDlgCaption(Type),
                 MB_OK | IconFor(Type) | (owner == nullptr ? MB_TASKMODAL : 0));
+    for (HWND window : onTop)
+        if (IsWindow(window)) ShowWindow(window, SW_SHOWNA);
 }
 
 }  // namespace
@@ -118,7 +140,9 @@ void TWin32RuntimeBindings::ProcessPendingMessages() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
-            // For the outer loop, which ends on it.
+            // For the outer loop, which ends on it. The waits under way end at their next turn
+            // (a search's probe among them) rather than spin with the message still queued.
+            Application::Instance().RequestQuit();
             PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }

@@ -16,6 +16,7 @@
 #include "app/win32/Win32TerminationSignals.h"
 #include "app/win32/Win32Toolkit.h"
 #include "app/win32/Win32WindowPicture.h"
+#include "runtime/Application.h"
 #include "support/ThdTimer.h"
 
 using namespace trimora;
@@ -55,7 +56,8 @@ struct TWin32Platform {
 // Shows the window and runs the loop until it closes; --quit-after closes it as the operator
 // would, after saving --screenshot.
 int Run(TSession<TWin32Platform>& Session) {
-    if (Session.Signals->Requested()) return 0;
+    // Asked to end during the search: by Ctrl+C, or by a close before the window was shown.
+    if (Application::Instance().QuitRequested()) return 0;
     TWin32CalibrationView& view = *Session.Window;
     const TCommandLine& options = Session.Options;
     view.Show();

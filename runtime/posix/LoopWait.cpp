@@ -8,7 +8,8 @@
 
 namespace trimora {
 
-void WaitForLoopEvents(TWakeSignal& Wake, TLoopWaitFd* Fds, std::size_t Count, int TimeoutMs) {
+void WaitForLoopEvents(TWakeSignal& Wake, TLoopWaitFd* Fds, std::size_t Count, int TimeoutMs,
+                       bool /*ToolkitBound*/) {
     // The GUI thread watches a port or two: keep the poll set on the stack.
     constexpr std::size_t kInline = 8;
     pollfd inlineSet[kInline + 1];

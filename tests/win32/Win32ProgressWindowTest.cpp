@@ -1,10 +1,17 @@
-// The progress window's Win32 view: frame, stacking, sizes and the bar as the model describes.
+// The progress window's Win32 view: frame, stacking, sizes and the bar as the model describes,
+// and the message boxes shown while it is up.
 #include <windows.h>
 // after windows.h, which it needs
 #include <commctrl.h>
+// windows.h would rename the runtime's MessageBox to MessageBoxA.
+#undef MessageBox
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/win32/Win32ProgressWindow.h"
+#include "app/win32/Win32RuntimeBindings.h"
+#include "runtime/Application.h"
 #include "tests/common/SearchWindowLook.h"
 
 using namespace trimora;
@@ -64,4 +71,42 @@ TEST(Win32ProgressWindow, BorderlessOnTopWithTheBarAndTextOfTheLook) {
     hidden.Visible = false;
     view.Apply(hidden);
     EXPECT_FALSE(IsWindowVisible(window));
+}
+
+// A failure the operator must see ("Error Finding Com Port") while the stay-on-top progress
+// window is up: nothing of ours covers the box (it is not hidden under the progress window with
+// only its button showing), and the progress window is back once the box is closed.
+TEST(Win32ProgressWindow, AnErrorBoxIsNotCoveredByIt) {
+    TWin32RuntimeBindings bindings(GetModuleHandleA(nullptr), nullptr,
+                                   [] { return HWND(nullptr); });
+    TWin32ProgressWindow view(GetModuleHandleA(nullptr), [] { return HWND(nullptr); });
+    view.Apply(SearchLook());
+    static HWND progress;
+    static bool boxSeen, boxCovered;
+    progress = view.Handle();
+    boxSeen = boxCovered = false;
+    // Looks at the box from inside its own modal loop, then presses its button.
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND Window, LPARAM) -> BOOL {
+                char name[16] = {};
+                GetClassNameA(Window, name, sizeof name);
+                if (std::string(name) != "#32770" || !IsWindowVisible(Window)) return TRUE;
+                boxSeen = true;
+                // What lies above the box comes before it in the z-order.
+                for (HWND above = GetTopWindow(nullptr); above != nullptr && above != Window;
+                     above = GetWindow(above, GW_HWNDNEXT))
+                    if (above == progress && IsWindowVisible(progress)) boxCovered = true;
+                PostMessageA(Window, WM_COMMAND, IDOK, 0);
+                return FALSE;
+            },
+            0);
+    });
+    Application::Instance().Ui().MessageBox("Error Finding Com Port", TMsgDlgType::mtError);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(boxSeen);
+    EXPECT_FALSE(boxCovered) << "the box is under the progress window";
+    EXPECT_TRUE(IsWindowVisible(progress));
+    EXPECT_NE(GetWindowLongPtrA(progress, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
 }
