@@ -189,6 +189,23 @@ void TCalibrationLayout::CentreOnDesktop() {
     move(frame.topLeft());
 }
 
+void TCalibrationLayout::KeepOnWorkArea() {
+    // A window manager that takes the display over while the window is being shown may frame it
+    // where its client stood, at the screen's corner with the title bar above the screen (about
+    // one start in five on a fresh display with openbox): the operator could not take hold of
+    // it. The frame is brought back onto the work area; within it, the window stays put.
+    const QWindow* window = windowHandle();
+    QScreen* desktop = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (!FShownOnce || window == nullptr || desktop == nullptr) return;
+    const QRect area = desktop->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const QPoint to(std::clamp(frame.left(), area.left(),
+                               std::max(area.left(), area.right() + 1 - frame.width())),
+                    std::clamp(frame.top(), area.top(),
+                               std::max(area.top(), area.bottom() + 1 - frame.height())));
+    if (to != frame.topLeft()) move(to);
+}
+
 void TCalibrationLayout::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
     if (!FShownOnce) {
@@ -201,6 +218,7 @@ void TCalibrationLayout::showEvent(QShowEvent* Event) {
 void TCalibrationLayout::moveEvent(QMoveEvent* Event) {
     QWidget::moveEvent(Event);
     ApplyOuterHeight();
+    KeepOnWorkArea();
 }
 
 void TCalibrationLayout::changeEvent(QEvent* Event) {
@@ -221,6 +239,7 @@ bool TCalibrationLayout::nativeEvent(const QByteArray& EventType, void* Message,
             [this] {
                 FFrameLookPending = false;
                 ApplyOuterHeight();
+                KeepOnWorkArea();
             },
             Qt::QueuedConnection);
     }

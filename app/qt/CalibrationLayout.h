@@ -71,6 +71,7 @@ class TCalibrationLayout : public QWidget {
     void ApplyOuterHeight();
     int FrameHeight() const;
     void CentreOnDesktop();
+    void KeepOnWorkArea();
     bool IsKeyPreviewTarget(QObject* Watched) const;
 
     int FOuterHeight = SmallOuterHeight;

@@ -159,6 +159,35 @@ TEST(CalibrationLayout, ShowsCentredAtTheSmallHeightWithTheTextPaneOutOfView) {
     EXPECT_EQ(form.height() - form.Memo1->geometry().bottom() - 1, 17);
 }
 
+// A window manager that takes the display over while the window is shown may frame it where
+// its client stood, at the screen's corner with the title bar above the screen, where the operator
+// cannot take hold of it: the frame comes back onto the work area.
+TEST(CalibrationLayout, AFrameOffTheWorkAreaComesBackOntoIt) {
+    TCalibrationLayout form;
+    ASSERT_TRUE(IsShownWithFrame(form));
+    const QRect area = form.screen()->availableGeometry();
+    const struct {
+        const char* What;
+        QPoint FrameAt;
+    } cases[] = {
+        {"title bar above the screen", area.topLeft() + QPoint(-1, -20)},
+        {"past the right and bottom edges", area.bottomRight() - QPoint(10, 10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        form.move(c.FrameAt);
+        QTest::qWait(50);
+        EXPECT_TRUE(area.contains(form.frameGeometry()))
+            << form.frameGeometry().x() << "," << form.frameGeometry().y() << " "
+            << form.frameGeometry().width() << "x" << form.frameGeometry().height();
+    }
+    // Within the work area it stays where it is put.
+    const QPoint inside = area.topLeft() + QPoint(40, 30);
+    form.move(inside);
+    QTest::qWait(50);
+    EXPECT_EQ(form.frameGeometry().topLeft(), inside);
+}
+
 TEST(CalibrationLayout, TabOrderRunsThroughButtonsCheckBoxAndTextPane) {
     TCalibrationLayout form;
     form.SetOuterHeight(400);
