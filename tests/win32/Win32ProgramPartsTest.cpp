@@ -1,15 +1,17 @@
-// The Windows program's own parts below its window: one instance per user, and the remembered
-// port's file in the user's application data.
+// The Windows program's own parts below its window: one instance per user (also right after
+// the last one closed), and the remembered port's file in the user's application data.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "app/logic/InstanceClaim.h"
 #include "app/logic/RememberedPort.h"
 #include "app/win32/Win32SingleInstance.h"
 #include "app/win32/Win32TerminationSignals.h"
@@ -52,6 +54,26 @@ TEST(Win32SingleInstance, TheFirstHoldsTheNameUntilItEnds) {
     }
     TWin32SingleInstance later(name);
     EXPECT_TRUE(later.Claim()) << "the name stays taken after the first one ended";
+}
+
+// Started again right after a close: the closing instance has no window left to answer, and
+// lets go of its mutex a moment later. The new start takes the mutex then, as the first.
+TEST(Win32SingleInstance, AStartWhileTheLastOneClosesRunsOnceItHasEnded) {
+    const std::string name =
+        TWin32SingleInstance::DefaultName() + "-closing-" + std::to_string(GetCurrentProcessId());
+    auto closing = std::make_unique<TWin32SingleInstance>(name);
+    ASSERT_TRUE(closing->Claim());
+    std::thread ending([&closing] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        closing.reset();
+    });
+    TWin32SingleInstance next(name);
+    const TInstanceClaim claim = ClaimOrAskToShow(
+        [&next] { return next.Claim(); },
+        [&next](std::chrono::milliseconds Timeout) { return next.AskToShow(Timeout); },
+        std::chrono::seconds(5));
+    ending.join();
+    EXPECT_EQ(claim, TInstanceClaim::icFirst);
 }
 
 TEST(Win32RememberedPort, LivesInApplicationDataAndIsWrittenWhole) {
