@@ -424,7 +424,8 @@ TEST_F(WindowsProgram, KeepsItsFilesInAProfileOutsideTheCodePage) {
     // Read back: the search would begin there. Wine gives the COM ports a test maps no device,
     // and a remembered port without one is passed over, so the file names wine's own COM1.
     std::string remembered = HostFileText(conf);
-    remembered.replace(remembered.find("Port=COM5"), 9, "Port=COM1");
+    if (const std::size_t at = remembered.find("Port=COM5"); at != std::string::npos)
+        remembered.replace(at, 9, "Port=COM1");
     std::ofstream(conf, std::ios::binary | std::ios::trunc) << remembered;
     ProgramProcess listed(Wine.Command({TRIMORA_WINDOWS_PROGRAM, "--list-ports"}),
                           Wine.Environment(), Scratch.Path(), "windows-profile-list");
@@ -436,6 +437,7 @@ TEST_F(WindowsProgram, KeepsItsFilesInAProfileOutsideTheCodePage) {
 
     // A settings file far beyond what the program writes is not read on that path either.
     {
+        fs::create_directories(fs::path(conf).parent_path(), ignored);
         std::ofstream big(conf, std::ios::binary | std::ios::trunc);
         big << "[Dongle]\r\nPort=COM5\r\n" << std::string(1300 * 1024, ';') << "\r\n";
     }
