@@ -19,8 +19,8 @@ std::wstring WideFromUtf8(std::string_view Text) {
 std::string Utf8FromWide(std::wstring_view Text) {
     if (Text.empty() || Text.size() > std::size_t(std::numeric_limits<int>::max())) return {};
     const int size = static_cast<int>(Text.size());
-    const int count = WideCharToMultiByte(CP_UTF8, 0, Text.data(), size, nullptr, 0, nullptr,
-                                          nullptr);
+    const int count =
+        WideCharToMultiByte(CP_UTF8, 0, Text.data(), size, nullptr, 0, nullptr, nullptr);
     if (count <= 0) return {};
     std::string text(static_cast<std::size_t>(count), '\0');
     WideCharToMultiByte(CP_UTF8, 0, Text.data(), size, text.data(), count, nullptr, nullptr);
