@@ -49,6 +49,10 @@ void CloseOsFile(std::intptr_t File) {
     if (File != NoOsFile) CloseHandle(AsHandle(File));
 }
 
+std::FILE* OpenStdioFile(const std::string& Path, const char* Mode) {
+    return _wfopen(WideFromUtf8(Path).c_str(), WideFromUtf8(Mode).c_str());
+}
+
 std::string OsErrorText(int Error) {
     // In the user's language, which the ANSI code page may lack.
     wchar_t* text = nullptr;
