@@ -1,6 +1,6 @@
 // The runtime's message boxes as Win32 boxes: their text whole, whatever the code page lacks.
-#include <windows.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <atomic>
 #include <chrono>
@@ -75,7 +75,8 @@ class BoxReader {
 }  // namespace
 
 TEST(Win32MessageBox, ShowsUtf8AndTheRuntimesLatin1TextsWhole) {
-    TWin32RuntimeBindings bindings(GetModuleHandleW(nullptr), nullptr, [] { return HWND(nullptr); });
+    TWin32RuntimeBindings bindings(GetModuleHandleW(nullptr), nullptr,
+                                   [] { return HWND(nullptr); });
     struct Case {
         std::string Text;
         std::wstring Shown;
