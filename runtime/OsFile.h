@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace trimora {
@@ -19,6 +20,8 @@ int AppendBytes(std::intptr_t File, const char* Data, std::size_t Count);
 // or the error.
 int FlushToDisk(std::intptr_t File);
 void CloseOsFile(std::intptr_t File);
+// fopen for a path of ours (UTF-8), which Windows' fopen would read in the ANSI code page.
+std::FILE* OpenStdioFile(const std::string& Path, const char* Mode);
 // The system's text for one of its error codes.
 std::string OsErrorText(int Error);
 // The time of day in local time, to the millisecond: "14:02:33.125 ".

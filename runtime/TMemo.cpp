@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "runtime/OsFile.h"
+
 namespace trimora {
 
 void TMemo::Add(const std::string& Line) {
@@ -26,7 +28,7 @@ std::string TMemo::Text() const {
 }
 
 void TMemo::SaveToFile(const std::string& Path) const {
-    std::FILE* f = std::fopen(Path.c_str(), "wb");
+    std::FILE* f = OpenStdioFile(Path, "wb");
     if (f == nullptr)
         throw std::runtime_error("cannot create " + Path + ": " + std::strerror(errno));
     const std::string text = Text();

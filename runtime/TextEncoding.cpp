@@ -56,4 +56,13 @@ std::string AsUtf8(std::string_view Text) {
     return out;
 }
 
+std::filesystem::path PathFromUtf8(std::string_view Path) {
+    return std::filesystem::path(std::u8string(Path.begin(), Path.end()));
+}
+
+std::string Utf8FromPath(const std::filesystem::path& Path) {
+    const std::u8string text = Path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 }  // namespace trimora

@@ -7,7 +7,8 @@
 
 namespace trimora {
 
-TTraceFile::TTraceFile(std::string Path) : FPath(std::move(Path)) {
+TTraceFile::TTraceFile(std::string Path, std::string_view LineEnd)
+    : FPath(std::move(Path)), FLineEnd(LineEnd) {
     std::intptr_t file = NoOsFile;
     if (int e = OpenForAppend(FPath, file))
         Fail("open", e);
@@ -25,7 +26,7 @@ void TTraceFile::WriteLine(const std::string& Line) {
     // Stamped under the lock, so that lines from several threads stand in the file in the
     // order of their times.
     std::lock_guard lock(FMutex);
-    const std::string text = LocalTimeOfDayStamp() + AsUtf8(Line) + "\n";
+    const std::string text = LocalTimeOfDayStamp() + AsUtf8(Line) + FLineEnd;
     const std::intptr_t file = FFile.load();
     if (file == NoOsFile) return;
     if (int e = AppendBytes(file, text.data(), text.size())) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "runtime/TMemo.h"
 #include "runtime/TraceLog.h"
@@ -11,12 +12,13 @@
 namespace trimora {
 
 // Appends lines to a file, each after the time of day ("14:02:33.125 "), one write per line as
-// it comes, so that a crash loses nothing already written. The file is UTF-8 (AsUtf8). The first
+// it comes, so that a crash loses nothing already written. The file is UTF-8 (AsUtf8), its lines
+// ended as the platform's text files are ("\n", or "\r\n" on Windows). The first
 // failure (the file cannot be opened or written) is reported once on stderr and ends tracing to the
 // file; the program goes on. Safe from any thread.
 class TTraceFile : public TTraceLog {
   public:
-    explicit TTraceFile(std::string Path);
+    TTraceFile(std::string Path, std::string_view LineEnd);
     ~TTraceFile() override;
     TTraceFile(const TTraceFile&) = delete;
     TTraceFile& operator=(const TTraceFile&) = delete;
@@ -30,6 +32,7 @@ class TTraceFile : public TTraceLog {
     void Fail(const char* What, int Error);
 
     const std::string FPath;
+    const std::string FLineEnd;
     std::mutex FMutex;                     // one line at a time, whole
     std::atomic<std::intptr_t> FFile{-1};  // the open file, -1 when none
 };

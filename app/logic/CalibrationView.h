@@ -6,7 +6,8 @@ namespace trimora {
 
 // What the calibration window shows, as its logic (TForm1) asks for it; each toolkit's window
 // implements it and forwards the operator's actions to TForm1's handlers. Speeds are in km/h:
-// each view places them on its own scale.
+// each view places them on its own scale. Every text is UTF-8 (a port's or a user's name may
+// hold any letter); each view converts it to its toolkit's own.
 class TCalibrationView {
   public:
     virtual ~TCalibrationView() = default;

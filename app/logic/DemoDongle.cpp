@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 
+#include "runtime/OsFile.h"
 #include "tools/dongle_sim/DongleSim.h"
 
 namespace trimora {
@@ -39,7 +40,7 @@ TDemoDongle::~TDemoDongle() {
 
 bool TDemoDongle::Start(const std::string& LogPath, std::string& Error) {
     if (!LogPath.empty()) {
-        FLog = std::fopen(LogPath.c_str(), "w");
+        FLog = OpenStdioFile(LogPath, "w");
         if (FLog == nullptr) {
             Error = "cannot write " + LogPath;
             return false;

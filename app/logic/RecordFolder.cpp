@@ -6,17 +6,14 @@
 #include <system_error>
 
 #include "runtime/OsFile.h"
+#include "runtime/TextEncoding.h"
 
 namespace trimora {
 
 namespace {
 
-std::filesystem::path FromUtf8(const std::string& Path) {
-    return std::filesystem::path(std::u8string(Path.begin(), Path.end()));
-}
-
 bool EndsInLineEnd(const std::string& Path) {
-    std::ifstream in(FromUtf8(Path), std::ios::binary);
+    std::ifstream in(PathFromUtf8(Path), std::ios::binary);
     char last = '\n';
     if (in.seekg(-1, std::ios::end)) in.get(last);
     return last == '\n';
@@ -28,14 +25,12 @@ TRecordFolder::TRecordFolder(std::string Folder, std::string_view LineEnd)
     : FFolder(std::move(Folder)), FLineEnd(LineEnd) {}
 
 std::string TRecordFolder::DayFile(const std::string& Day) const {
-    const auto file = FromUtf8(FFolder) / FromUtf8(Day + ".csv");
-    const std::u8string text = file.u8string();
-    return std::string(text.begin(), text.end());
+    return Utf8FromPath(PathFromUtf8(FFolder) / PathFromUtf8(Day + ".csv"));
 }
 
 std::string TRecordFolder::Prepare() const {
     std::error_code error;
-    std::filesystem::create_directories(FromUtf8(FFolder), error);
+    std::filesystem::create_directories(PathFromUtf8(FFolder), error);
     if (error) return "cannot keep calibration records in " + FFolder + ": " + error.message();
     return {};
 }
@@ -44,7 +39,7 @@ std::string TRecordFolder::Append(const TPointRecord& Record) const {
     if (std::string problem = Prepare(); !problem.empty()) return problem;
     const std::string path = DayFile(LocalDay(Record.Begun));
     std::error_code sizeError;
-    const bool fresh = std::filesystem::file_size(FromUtf8(path), sizeError) == 0 || sizeError;
+    const bool fresh = std::filesystem::file_size(PathFromUtf8(path), sizeError) == 0 || sizeError;
     // Header and line in one write: a new file never holds a header alone. A line cut short by a
     // power cut during its write is ended first, so that it does not swallow this one.
     const std::string text = (fresh                 ? RecordHeaderLine(FLineEnd)
@@ -65,7 +60,7 @@ std::string TRecordFolder::Append(const TPointRecord& Record) const {
 
 bool TRecordFolder::ReadDay(const std::string& Day, std::string& Text, std::string& Error) const {
     const std::string path = DayFile(Day);
-    std::ifstream in(FromUtf8(path), std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     if (!in) {
         Error = "no calibration records for " + Day + ": cannot read " + path;
         return false;

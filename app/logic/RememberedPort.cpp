@@ -6,6 +6,7 @@
 
 #include "protocol/PortSearchOrder.h"
 #include "protocol/WirelessProtocol.h"
+#include "runtime/TextEncoding.h"
 #include "serial/ComPort.h"
 #include "serial/PortDetails.h"
 
@@ -26,10 +27,11 @@ TRememberedPort::TRememberedPort(std::string File) : FFile(std::move(File)) {}
 std::string TRememberedPort::Unreadable() const {
     // A FIFO would hold the start-up for good, a device such as /dev/zero never end.
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(FFile, error);
+    const std::filesystem::path file = PathFromUtf8(FFile);
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
     if (error || !std::filesystem::exists(status)) return {};
     if (!std::filesystem::is_regular_file(status)) return FFile + " is not a plain file: ignored";
-    const std::uintmax_t size = std::filesystem::file_size(FFile, error);
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
     if (!error && size > kMaxFileBytes)
         return FFile + " is larger than " + std::to_string(kMaxFileBytes / 1024) + " KiB: ignored";
     return {};

@@ -139,7 +139,7 @@ std::optional<int> TSession<Platform>::Open() {
     }
 
     if (!Options.Trace.empty()) {
-        TraceFile = std::make_unique<TTraceFile>(Options.Trace);
+        TraceFile = std::make_unique<TTraceFile>(Options.Trace, Platform::Words.TextLineEnd);
         TracePane = std::make_unique<TTraceLogPane>(*TraceFile);
         Application::Instance().SetTraceLog(TraceFile.get());
     }

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "app/logic/RecordFolder.h"
+#include "runtime/win32/WideText.h"
 
 namespace trimora {
 
@@ -10,11 +11,8 @@ std::string TRecordFolder::DefaultFolder() {
     wchar_t folder[MAX_PATH];
     if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
         return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, folder, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return {};
-    std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, folder, -1, text.data(), size, nullptr, nullptr);
-    text.resize(static_cast<std::size_t>(size - 1));
+    const std::string text = Utf8FromWide(folder);
+    if (text.empty()) return {};
     return text + "\\Trimora\\records";
 }
 

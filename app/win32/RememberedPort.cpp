@@ -8,6 +8,8 @@
 #include <iterator>
 
 #include "app/logic/IniText.h"
+#include "runtime/TextEncoding.h"
+#include "runtime/win32/WideText.h"
 
 namespace trimora {
 
@@ -16,7 +18,7 @@ namespace {
 constexpr const char* kPortKey = "Dongle/Port";
 
 std::string FileText(const std::string& File) {
-    std::ifstream in(File, std::ios::binary);
+    std::ifstream in(PathFromUtf8(File), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -24,10 +26,12 @@ std::string FileText(const std::string& File) {
 
 std::string TRememberedPort::DefaultFile() {
     // The user's roaming application data, where Windows programs keep their settings.
-    char folder[MAX_PATH];
-    if (SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
+    wchar_t folder[MAX_PATH];
+    if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
         return {};
-    return std::string(folder) + "\\Trimora\\Trimora.conf";
+    const std::string text = Utf8FromWide(folder);
+    if (text.empty()) return {};
+    return text + "\\Trimora\\Trimora.conf";
 }
 
 std::string TRememberedPort::Load(std::string* Ignored) const {
@@ -42,23 +46,24 @@ bool TRememberedPort::Store(const std::string& Port, std::string& Error) const {
     Error = "cannot write " + FFile;
     if (FFile.empty()) return false;
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(FFile).parent_path(), ignored);
+    std::filesystem::create_directories(PathFromUtf8(FFile).parent_path(), ignored);
     // What is ignored at loading is not kept: the new file replaces it.
     const std::string old = Unreadable().empty() ? FileText(FFile) : std::string();
     // A reader sees the old file or the new one whole, never one half written.
-    const std::string fresh = FFile + "." + std::to_string(GetCurrentProcessId()) + ".new";
+    const std::wstring file = WideFromUtf8(FFile);
+    const std::wstring fresh = file + L"." + std::to_wstring(GetCurrentProcessId()) + L".new";
     {
-        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+        std::ofstream out(std::filesystem::path(fresh), std::ios::binary | std::ios::trunc);
         out << WithIniText(old, kPortKey, Port, "\r\n");
         out.close();
         if (!out) {
-            DeleteFileA(fresh.c_str());
+            DeleteFileW(fresh.c_str());
             return false;
         }
     }
-    if (!MoveFileExA(fresh.c_str(), FFile.c_str(),
+    if (!MoveFileExW(fresh.c_str(), file.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileA(fresh.c_str());
+        DeleteFileW(fresh.c_str());
         return false;
     }
     Error.clear();

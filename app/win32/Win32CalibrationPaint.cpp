@@ -5,6 +5,7 @@
 #include "app/win32/Win32CalibrationWindow.h"
 #include "app/win32/Win32Dpi.h"
 #include "app/win32/Win32Fonts.h"
+#include "runtime/win32/WideText.h"
 
 namespace trimora {
 
@@ -30,14 +31,15 @@ void DrawShape(HDC Target, const RECT& Rect, COLORREF Fill, int PenWidth) {
 
 void DrawText(HDC Target, HFONT Font, const std::string& Text, RECT Rect, UINT Format) {
     HGDIOBJ old = SelectObject(Target, Font);
-    ::DrawTextA(Target, Text.c_str(), static_cast<int>(Text.size()), &Rect,
+    const std::wstring wide = WideFromUtf8(Text);
+    ::DrawTextW(Target, wide.c_str(), static_cast<int>(wide.size()), &Rect,
                 Format | DT_NOPREFIX | DT_SINGLELINE | DT_TOP);
     SelectObject(Target, old);
 }
 
-int TextWidth(HDC Target, const std::string& Text) {
+int TextWidth(HDC Target, const std::wstring& Text) {
     SIZE size{};
-    GetTextExtentPoint32A(Target, Text.c_str(), static_cast<int>(Text.size()), &size);
+    GetTextExtentPoint32W(Target, Text.c_str(), static_cast<int>(Text.size()), &size);
     return size.cx;
 }
 
@@ -45,13 +47,15 @@ int TextWidth(HDC Target, const std::string& Text) {
 // beginning and the end (where the port's name often stands) stay in view.
 std::string MiddleElided(HDC Target, HFONT Font, const std::string& Text, int Width) {
     HGDIOBJ old = SelectObject(Target, Font);
-    std::string shown = Text;
-    for (std::size_t keep = Text.size(); keep > 0 && TextWidth(Target, shown) > Width; --keep) {
+    // Cut in whole characters, not in UTF-8's bytes.
+    const std::wstring text = WideFromUtf8(Text);
+    std::wstring shown = text;
+    for (std::size_t keep = text.size(); keep > 0 && TextWidth(Target, shown) > Width; --keep) {
         const std::size_t head = (keep + 1) / 2, tail = keep - head;
-        shown = Text.substr(0, head) + "..." + Text.substr(Text.size() - tail);
+        shown = text.substr(0, head) + L"..." + text.substr(text.size() - tail);
     }
     SelectObject(Target, old);
-    return shown;
+    return shown.size() == text.size() ? Text : Utf8FromWide(shown);
 }
 
 // The arrow pointing down, centred in its box, lime with a dark outline.

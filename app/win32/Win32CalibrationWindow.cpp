@@ -8,6 +8,7 @@
 #include "app/win32/Win32Dpi.h"
 #include "app/win32/Win32Fonts.h"
 #include "app/win32/Win32ShowRequest.h"
+#include "runtime/win32/WideText.h"
 
 namespace trimora {
 
@@ -15,7 +16,11 @@ namespace {
 
 using namespace CalibrationGeometry;
 
-constexpr const char* WindowClass = TWin32CalibrationWindow::WindowClassName;
+// A Unicode window: its caption and tip show what the code page lacks. A class's name is the same
+// in either character set.
+std::wstring WindowClass() {
+    return WideFromUtf8(TWin32CalibrationWindow::WindowClassName);
+}
 constexpr int PointButtonId = 101;  // + 0, 1, 2
 constexpr int CheckBoxId = 104, MemoId = 105;
 constexpr UINT_PTR KeyPreviewId = 1;
@@ -34,18 +39,19 @@ int Width(const RECT& Rect) {
 }
 
 void RegisterWindowClass(HINSTANCE Instance, WNDPROC Procedure) {
-    WNDCLASSEXA windowClass{};
-    if (GetClassInfoExA(Instance, WindowClass, &windowClass)) return;
+    const std::wstring name = WindowClass();
+    WNDCLASSEXW windowClass{};
+    if (GetClassInfoExW(Instance, name.c_str(), &windowClass)) return;
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = Procedure;
     windowClass.hInstance = Instance;
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = WindowClass;
+    windowClass.lpszClassName = name.c_str();
     // The program's icon, from its resources (id 1), for the task bar and Alt+Tab.
-    windowClass.hIcon = LoadIconA(Instance, MAKEINTRESOURCEA(1));
+    windowClass.hIcon = LoadIconW(Instance, MAKEINTRESOURCEW(1));
     windowClass.hIconSm = windowClass.hIcon;
-    RegisterClassExA(&windowClass);
+    RegisterClassExW(&windowClass);
 }
 
 }  // namespace
@@ -54,9 +60,9 @@ TWin32CalibrationWindow::TWin32CalibrationWindow(HINSTANCE Instance, TInput Inpu
     : FInstance(Instance), FInput(std::move(Input)) {
     RegisterWindowClass(FInstance, &WindowProc);
     // Created at the design size; the monitor's resolution is known once the window exists.
-    FWindow = CreateWindowExA(WindowExStyle, WindowClass, "Trimora: not connected!", WindowStyle,
-                              CW_USEDEFAULT, CW_USEDEFAULT, ClientWidth, DesignClientHeight,
-                              nullptr, nullptr, FInstance, this);
+    FWindow = CreateWindowExW(WindowExStyle, WindowClass().c_str(), L"Trimora: not connected!",
+                              WindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, ClientWidth,
+                              DesignClientHeight, nullptr, nullptr, FInstance, this);
     if (FWindow == nullptr) return;
     CreateControls();
     ApplyDpi(DpiOfWindow(FWindow));
@@ -94,28 +100,29 @@ void TWin32CalibrationWindow::CreateControls() {
 }
 
 void TWin32CalibrationWindow::CreateStatusTip() {
-    FStatusTip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX,
+    FStatusTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                  FWindow, nullptr, FInstance, nullptr);
-    TTTOOLINFOA tool{};
+    TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_SUBCLASS;
     tool.hwnd = FWindow;
     tool.uId = 1;
-    tool.lpszText = const_cast<char*>("");
-    SendMessageA(FStatusTip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(FStatusTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void TWin32CalibrationWindow::UpdateStatusTip() {
     if (FStatusTip == nullptr) return;
-    TTTOOLINFOA tool{};
+    TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.hwnd = FWindow;
     tool.uId = 1;
     tool.rect = Scaled(StatusLine);
-    tool.lpszText = const_cast<char*>(FStatusText.c_str());
-    SendMessageA(FStatusTip, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));
-    SendMessageA(FStatusTip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    std::wstring text = WideFromUtf8(FStatusText);
+    tool.lpszText = text.data();
+    SendMessageW(FStatusTip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(FStatusTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 RECT TWin32CalibrationWindow::Scaled(const TControlRect& Rect) const {
@@ -205,7 +212,7 @@ void TWin32CalibrationWindow::BringToFront() {
 }
 
 void TWin32CalibrationWindow::SetCaption(const std::string& Text) {
-    if (FWindow != nullptr) SetWindowTextA(FWindow, Text.c_str());
+    if (FWindow != nullptr) SetWindowTextW(FWindow, WideFromUtf8(Text).c_str());
 }
 
 void TWin32CalibrationWindow::Invalidate(const TControlRect& Area) {
@@ -289,13 +296,13 @@ LRESULT CALLBACK TWin32CalibrationWindow::ControlProc(HWND Control, UINT Message
 LRESULT CALLBACK TWin32CalibrationWindow::WindowProc(HWND Window, UINT Message, WPARAM W,
                                                      LPARAM L) {
     if (Message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(L);
-        SetWindowLongPtrA(Window, GWLP_USERDATA,
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(L);
+        SetWindowLongPtrW(Window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* self =
-        reinterpret_cast<TWin32CalibrationWindow*>(GetWindowLongPtrA(Window, GWLP_USERDATA));
-    if (self == nullptr || self->FWindow != Window) return DefWindowProcA(Window, Message, W, L);
+        reinterpret_cast<TWin32CalibrationWindow*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
+    if (self == nullptr || self->FWindow != Window) return DefWindowProcW(Window, Message, W, L);
     return self->Handle(Message, W, L);
 }
 
@@ -354,7 +361,7 @@ LRESULT TWin32CalibrationWindow::Handle(UINT Message, WPARAM W, LPARAM L) {
                 if (Visible()) BringToFront();
                 return 1;
             }
-            return DefWindowProcA(FWindow, Message, W, L);
+            return DefWindowProcW(FWindow, Message, W, L);
     }
 }
 

@@ -9,6 +9,8 @@
 #include "app/win32/Win32MessageWindow.h"
 #include "app/win32/Win32ProgressWindow.h"
 #include "runtime/Application.h"
+#include "runtime/TextEncoding.h"
+#include "runtime/win32/WideText.h"
 
 namespace trimora {
 
@@ -59,7 +61,9 @@ void ShowModalBox(const std::string& Text, TMsgDlgType Type) {
     for (HWND window : onTop) ShowWindow(window, SW_HIDE);
     // Modal to the window the operator works in, or to the whole program before it has one.
     HWND owner = GetActiveWindow();
-    MessageBoxA(owner, Text.c_str(), MsgDlgCaption(Type),
+    // The runtime's own texts are Latin-1 ("n\xB0"), a port's name UTF-8: AsUtf8 takes both.
+    MessageBoxW(owner, WideFromUtf8(AsUtf8(Text)).c_str(),
+                WideFromUtf8(MsgDlgCaption(Type)).c_str(),
                 MB_OK | IconFor(Type) | (owner == nullptr ? MB_TASKMODAL : 0));
     for (HWND window : onTop)
         if (IsWindow(window)) ShowWindow(window, SW_SHOWNA);

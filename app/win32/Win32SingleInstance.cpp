@@ -1,6 +1,7 @@
 #include "app/win32/Win32SingleInstance.h"
 
 #include "app/win32/Win32ShowRequest.h"
+#include "runtime/win32/WideText.h"
 
 namespace trimora {
 
@@ -11,10 +12,11 @@ TWin32SingleInstance::~TWin32SingleInstance() {
 }
 
 std::string TWin32SingleInstance::DefaultName() {
-    char user[257] = "";
-    DWORD size = sizeof user;
-    if (!GetUserNameA(user, &size)) user[0] = '\0';
-    std::string name = std::string("Local\\Trimora-") + user;
+    // UTF-8: two users whose names differ only in letters the code page lacks are not one.
+    wchar_t user[257] = L"";
+    DWORD size = sizeof user / sizeof user[0];
+    if (!GetUserNameW(user, &size)) user[0] = L'\0';
+    std::string name = std::string("Local\\Trimora-") + Utf8FromWide(user);
     // A backslash would name a namespace.
     for (std::size_t i = 6; i < name.size(); ++i)
         if (name[i] == '\\') name[i] = '_';
@@ -23,7 +25,7 @@ std::string TWin32SingleInstance::DefaultName() {
 
 bool TWin32SingleInstance::Claim() {
     if (FMutex != nullptr) return true;
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, FName.c_str());
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, WideFromUtf8(FName).c_str());
     const DWORD error = GetLastError();
     if (mutex != nullptr && error == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);

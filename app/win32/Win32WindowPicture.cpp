@@ -5,6 +5,8 @@
 #include <fstream>
 #include <vector>
 
+#include "runtime/TextEncoding.h"
+
 namespace trimora {
 
 namespace {
@@ -115,7 +117,7 @@ bool SaveWindowPicture(HWND Window, const std::string& Path) {
     ReleaseDC(Window, screen);
     if (!copied) return false;
     const std::vector<std::uint8_t> png = EncodePng(width, height, rgb);
-    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathFromUtf8(Path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     return static_cast<bool>(out);
 }

@@ -1,8 +1,9 @@
 #include <windows.h>
+// Needs windows.h first.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "app/win32/Win32Toolkit.h"
 #include "app/win32/Win32WindowPicture.h"
 #include "runtime/Application.h"
+#include "runtime/TextEncoding.h"
+#include "runtime/win32/WideText.h"
 #include "support/ThdTimer.h"
 
 using namespace trimora;
@@ -83,14 +86,29 @@ int Run(TSession<TWin32Platform>& Session) {
     return Session.Toolkit->Run();
 }
 
+// The command line as typed, in UTF-8: main's argv has it in the ANSI code page, which loses what
+// that lacks (a path with a user's name).
+std::vector<std::string> Utf8Arguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
+        LocalFree(wide);
+    }
+    return arguments;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
     PrintToStartingConsole();
+    const std::vector<std::string> arguments = Utf8Arguments();
     // Its own name in its messages, not the folder it was installed in.
-    const std::string program =
-        argc > 0 ? std::filesystem::path(argv[0]).stem().string() : std::string("trimora");
-    const TCommandLine options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const std::string program = arguments.empty() ? std::string("trimora")
+                                                  : Utf8FromPath(PathFromUtf8(arguments[0]).stem());
+    const TCommandLine options = ParseCommandLine(
+        arguments.empty() ? std::vector<std::string>()
+                          : std::vector<std::string>(arguments.begin() + 1, arguments.end()));
     if (const std::optional<int> done = RunWithoutWindow(program, options, TWin32Platform::Words)) {
         std::fflush(stdout);
         return *done;

@@ -37,6 +37,10 @@ void CloseOsFile(std::intptr_t File) {
     if (File >= 0) ::close(static_cast<int>(File));
 }
 
+std::FILE* OpenStdioFile(const std::string& Path, const char* Mode) {
+    return std::fopen(Path.c_str(), Mode);
+}
+
 std::string OsErrorText(int Error) {
     return std::strerror(Error);
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "runtime/win32/WideText.h"
+
 namespace trimora {
 
 namespace {
@@ -18,8 +20,9 @@ HANDLE AsHandle(std::intptr_t File) {
 
 int OpenForAppend(const std::string& Path, std::intptr_t& File) {
     // Others may read the file while it grows (a viewer following the trace).
-    HANDLE h = CreateFileA(Path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(WideFromUtf8(Path).c_str(), FILE_APPEND_DATA,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
     File = reinterpret_cast<std::intptr_t>(h);
     return 0;
@@ -46,8 +49,23 @@ void CloseOsFile(std::intptr_t File) {
     if (File != NoOsFile) CloseHandle(AsHandle(File));
 }
 
+std::FILE* OpenStdioFile(const std::string& Path, const char* Mode) {
+    return _wfopen(WideFromUtf8(Path).c_str(), WideFromUtf8(Mode).c_str());
+}
+
 std::string OsErrorText(int Error) {
-    return std::system_category().message(Error);
+    // In the user's language, which the ANSI code page may lack.
+    wchar_t* text = nullptr;
+    const DWORD size = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(Error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message(text != nullptr ? text : L"", size);
+    if (text != nullptr) LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                                message.back() == L' ' || message.back() == L'.'))
+        message.pop_back();
+    if (message.empty()) return std::system_category().message(Error);
+    return Utf8FromWide(message);
 }
 
 std::string LocalTimeOfDayStamp() {

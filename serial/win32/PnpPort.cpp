@@ -13,6 +13,7 @@
 #include <cwctype>
 #include <functional>
 
+#include "runtime/win32/WideText.h"
 #include "serial/win32/PortName.h"
 
 namespace trimora {
@@ -30,14 +31,7 @@ std::string Utf8(const wchar_t* Text, std::size_t Chars) {
     const std::size_t zero = std::find(Text, Text + Chars, L'\0') - Text;
     std::size_t n = std::min(zero, kMaxChars);
     if (n > 0 && n < zero && Text[n - 1] >= 0xD800 && Text[n - 1] <= 0xDBFF) --n;
-    if (n == 0) return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, Text, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, Text, static_cast<int>(n), out.data(), size, nullptr,
-                            nullptr);
-    return out;
+    return Utf8FromWide(std::wstring_view(Text, n));
 }
 
 // A text property of the device (the first string of a list); empty when it has none.

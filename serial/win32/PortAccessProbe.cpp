@@ -1,6 +1,7 @@
 #include "serial/win32/PortAccessProbe.h"
 
 #include "runtime/OsFile.h"
+#include "runtime/win32/WideText.h"
 #include "serial/win32/CommDeviceOpen.h"
 #include "serial/win32/PortName.h"
 
@@ -17,7 +18,7 @@ bool HasLine(HANDLE Device) {
 
 // A folder opens as no device at all: Windows refuses it as it refuses a port another program has.
 bool IsFolder(const std::string& PortName) {
-    const DWORD attributes = GetFileAttributesA(CommDevicePath(PortName).c_str());
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(CommDevicePath(PortName)).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "runtime/win32/WideText.h"
 #include "serial/win32/WindowsApi.h"
 
 namespace trimora {
@@ -34,13 +35,14 @@ std::string PortDeviceTarget(const std::string& PortName) {
     if (IsPipeName(PortName)) {
         // Busy (another client has it) is still there.
         const std::string full = kDevicePrefix + bare;
-        if (WaitNamedPipeA(full.c_str(), 1) || GetLastError() == ERROR_SEM_TIMEOUT) return full;
+        if (WaitNamedPipeW(WideFromUtf8(full).c_str(), 1) || GetLastError() == ERROR_SEM_TIMEOUT)
+            return full;
         return {};
     }
-    char target[1024];
-    const DWORD length = QueryDosDeviceA(bare.c_str(), target, sizeof target);
+    wchar_t target[1024];
+    const DWORD length = QueryDosDeviceW(WideFromUtf8(bare).c_str(), target, 1024);
     if (length == 0) return {};
-    return std::string(target);  // the first of its targets
+    return Utf8FromWide(target);  // the first of its targets
 }
 
 }  // namespace trimora

@@ -1,7 +1,8 @@
 #include "serial/win32/RegistryPorts.h"
 
-#include <cstring>
+#include <cwchar>
 
+#include "runtime/win32/WideText.h"
 #include "serial/win32/WindowsApi.h"
 
 namespace trimora {
@@ -34,21 +35,21 @@ TRegistryRead ReadRegistryPortNames(const std::string& Key, std::vector<std::str
     std::string path;
     HKEY key = nullptr;
     if (!SplitKey(Key, root, path) ||
-        RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        RegOpenKeyExW(root, WideFromUtf8(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return TRegistryRead::rrNoKey;
     LONG status = ERROR_SUCCESS;
     for (DWORD index = 0;; ++index) {
         // Fresh buffers for every value.
-        char name[kNameChars];
-        BYTE data[kDataBytes];
+        wchar_t name[kNameChars];
+        alignas(wchar_t) BYTE data[kDataBytes];
         DWORD nameLength = kNameChars;
         DWORD dataLength = kDataBytes;
         DWORD type = 0;
-        status = RegEnumValueA(key, index, name, &nameLength, nullptr, &type, data, &dataLength);
+        status = RegEnumValueW(key, index, name, &nameLength, nullptr, &type, data, &dataLength);
         if (status != ERROR_SUCCESS) break;
         // The port's name, without the terminating zero the data usually holds.
-        const char* text = reinterpret_cast<const char*>(data);
-        Names.emplace_back(text, strnlen(text, dataLength));
+        const auto* text = reinterpret_cast<const wchar_t*>(data);
+        Names.push_back(Utf8FromWide({text, wcsnlen(text, dataLength / sizeof(wchar_t))}));
     }
     RegCloseKey(key);
     if (status != ERROR_NO_MORE_ITEMS) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/win32/WideText.h"
 #include "serial/ComErrorFlags.h"
 #include "serial/DeviceInput.h"
 #include "serial/win32/CommSettings.h"
@@ -51,9 +52,9 @@ std::string CommDevicePath(const std::string& PortName) {
 DWORD OpenCommDevice(const std::string& PortName, HANDLE& Device, bool& Pipe) {
     Device = INVALID_HANDLE_VALUE;
     Pipe = false;
-    const std::string path = CommDevicePath(PortName);
+    const std::wstring path = WideFromUtf8(CommDevicePath(PortName));
     for (int attempt = 0;; ++attempt) {
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             Device = h;
@@ -63,7 +64,7 @@ DWORD OpenCommDevice(const std::string& PortName, HANDLE& Device, bool& Pipe) {
         const DWORD error = GetLastError();
         // A pipe takes the next open a moment after the last one closed.
         if (error != ERROR_PIPE_BUSY || attempt == 3) return error;
-        WaitNamedPipeA(path.c_str(), 500);
+        WaitNamedPipeW(path.c_str(), 500);
     }
 }
 

@@ -45,7 +45,7 @@ TEST(TraceReplay, ASessionTracedToAFileIsPlayedBackToTheProtocol) {
         config.Consoles[0].JoinDelayMs = 200;
         config.MeasureIntervalMs = 50;
         auto dongle = StartDongle(config);
-        TTraceFile file(path);
+        TTraceFile file(path, "\n");
         TTraceLogPane pane(file);
         TVelnWirelessProtocol p(nullptr);
         p.SetDebugMemo(&pane);

@@ -33,7 +33,7 @@ TEST(TraceFile, AppendsEachLineAtOnceWithTheTimeOfDay) {
     ScratchFolder dir;
     const std::string path = dir.Path() + "/trace.log";
     std::ofstream(path) << "an earlier session\n";
-    TTraceFile file(path);
+    TTraceFile file(path, "\n");
     TTraceLogPane pane(file);
 
     pane.Add("->3E0A00000021 Version Req Console 0");
@@ -71,7 +71,7 @@ TEST(TraceFile, TheFileIsUtf8) {
     };
     ScratchFolder dir;
     const std::string path = dir.Path() + "/trace.log";
-    TTraceFile file(path);
+    TTraceFile file(path, "\n");
     for (const Case& c : cases) file.WriteLine(c.Line);
     const std::vector<std::string> lines = FileLines(path);
     ASSERT_EQ(lines.size(), cases.size());
@@ -102,7 +102,7 @@ TEST(TraceFile, AFailureIsReportedOnceAndEndsTracingToTheFile) {
         if (c.RootMayWriteIt && ::geteuid() == 0) continue;  // file modes do not stop root
         ::testing::internal::CaptureStderr();
         {
-            TTraceFile file(c.Path);
+            TTraceFile file(c.Path, "\n");
             for (int i = 0; i < 3; ++i) file.WriteLine("->3E0A00000021 Version Req Console 0");
             EXPECT_FALSE(file.Writing());
         }

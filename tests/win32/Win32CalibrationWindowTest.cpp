@@ -125,6 +125,15 @@ TEST_F(Win32CalibrationWindowTest, ControlsLieWhereLaidOutAtTheMonitorsResolutio
     EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
 }
 
+// The view's texts are UTF-8: a caption with letters the code page lacks (a user's or a port's
+// name) is shown whole.
+TEST_F(Win32CalibrationWindowTest, TheCaptionShowsLettersOutsideTheCodePage) {
+    Window.SetCaption("Trimora: \xD0\x86\xD0\xB2\xD0\xB0\xD0\xBD \xC5\x81ukasz");
+    wchar_t caption[64] = {};
+    GetWindowTextW(Window.Handle(), caption, 64);
+    EXPECT_EQ(std::wstring(caption), L"Trimora: \x0406\x0432\x0430\x043D \x0141ukasz");
+}
+
 TEST_F(Win32CalibrationWindowTest, SmallHeightKeepsTheStatusLineAndDShowsTheTextPane) {
     RECT window, client;
     GetWindowRect(Window.Handle(), &window);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -302,4 +303,151 @@ TEST_F(WindowsProgram, KeepsTheCalibrationRecordInTheUsersLocalAppDataAsOnLinux)
     EXPECT_EQ(test::RunToEnd(summary, 20s), 0) << summary.Err();
     EXPECT_NE(summary.Out().find(", held P1, not held P2\r\n"), std::string::npos) << summary.Out();
     EXPECT_NE(summary.Out().find("console 0x00A001: "), std::string::npos) << summary.Out();
+}
+
+namespace {
+
+// The user's folders (HKCU's shell folders, which SHGetFolderPath reads) under a profile whose
+// name the ANSI code page (1252 here) lacks, for one test: the prefix is shared, so the old
+// values come back at the end.
+class ProfileOutsideCodePage {
+  public:
+    static constexpr const char* Key =
+        "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    static constexpr const char* Profile =
+        "C:\\users\\\xD0\x86\xD0\xB2\xD0\xB0\xD0\xBD \xC5\x81ukasz";
+
+    explicit ProfileOutsideCodePage(test::WineSession& Wine) : FWine(Wine) {
+        for (const char* name : {"AppData", "Local AppData"}) FOld[name] = Value(name);
+        std::error_code ignored;
+        fs::remove_all(Wine.HostPath(Profile), ignored);
+        for (const auto& [name, folder] : {std::pair{"AppData", "\\AppData\\Roaming"},
+                                           std::pair{"Local AppData", "\\AppData\\Local"}}) {
+            fs::create_directories(Wine.HostPath(std::string(Profile) + folder), ignored);
+            FSet = Set(name, std::string(Profile) + folder) && FSet;
+        }
+    }
+    ~ProfileOutsideCodePage() {
+        for (const auto& [name, value] : FOld)
+            if (value.empty())
+                FWine.Run({"reg", "delete", Key, "/v", name, "/f"});
+            else
+                Set(name, value);
+        std::error_code ignored;
+        fs::remove_all(FWine.HostPath(Profile), ignored);
+    }
+    bool Made() const { return FSet; }
+    // A file of the profile, as a path here.
+    std::string HostPath(const std::string& Inside) const {
+        return FWine.HostPath(std::string(Profile) + "\\" + Inside);
+    }
+
+  private:
+    bool Set(const std::string& Name, const std::string& Folder) {
+        return FWine.Run(
+                   {"reg", "add", Key, "/v", Name, "/t", "REG_EXPAND_SZ", "/d", Folder, "/f"}) == 0;
+    }
+    std::string Value(const std::string& Name) {
+        std::string out;
+        if (FWine.Run({"reg", "query", Key, "/v", Name}, &out) != 0) return {};
+        const std::size_t type = out.find("REG_");
+        if (type == std::string::npos) return {};
+        const std::size_t value = out.find_first_not_of(' ', out.find(' ', type));
+        const std::size_t end = out.find_first_of("\r\n", value);
+        return value == std::string::npos ? std::string() : out.substr(value, end - value);
+    }
+
+    test::WineSession& FWine;
+    std::map<std::string, std::string> FOld;
+    bool FSet = true;
+};
+
+std::string HostFileText(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// A user whose name the code page lacks: the port is remembered and read back, the record kept,
+// the trace written where --trace says, with Windows' line ends, and the settings file's size
+// guard holds on that path.
+TEST_F(WindowsProgram, KeepsItsFilesInAProfileOutsideTheCodePage) {
+    ProfileOutsideCodePage profile(Wine);
+    ASSERT_TRUE(profile.Made());
+    sim::SimConfig config;
+    config.LinkPath = Wine.Prefix() + "/dosdevices/com" + std::to_string(DonglePort);
+    config.ResistanceLagMs = 0;
+    sim::ConsoleConfig console;
+    console.Id = 1;
+    console.JoinDelayMs = 300;
+    console.Profile = sim::SpeedProfile::Constant(20.0 / sim::ResistanceFactor(100));
+    config.Consoles = {console};
+    sim::DongleSim dongle(config);
+    std::string error;
+    ASSERT_TRUE(dongle.Start(&error)) << error;
+    ASSERT_TRUE(Wine.PlugComPort(DonglePort, dongle.SlavePath(), error)) << error;
+
+    const std::string trace =
+        std::string(ProfileOutsideCodePage::Profile) + "\\\xC5\xBC\xC3\xB3\xC5\x82w \xD0\xB6.log";
+    ProgramProcess program(
+        Wine.Command({TRIMORA_WINDOWS_PROGRAM, "--port", "COM5", "--trace", trace}),
+        Wine.Environment(), Scratch.Path(), "windows-profile");
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(WaitForFrameWhileRunning(dongle, program, kStartMeasures, 60s)) << program.Err();
+    std::this_thread::sleep_for(1500ms);
+    const auto window = test::FindWindow("^Trimora", 5s, Scratch.Path());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(test::CloseLikeUser(*window, Scratch.Path()));
+    EXPECT_EQ(program.Wait(20s), 0) << program.Err();
+
+    const std::string conf = profile.HostPath("AppData\\Roaming\\Trimora\\Trimora.conf");
+    EXPECT_NE(HostFileText(conf).find("Port=COM5"), std::string::npos)
+        << "nothing remembered in " << conf << "\n"
+        << program.Err();
+    std::error_code ignored;
+    std::size_t records = 0;
+    for (const auto& entry :
+         fs::directory_iterator(profile.HostPath("AppData\\Local\\Trimora\\records"), ignored))
+        records += entry.path().extension() == ".csv" ? 1 : 0;
+    EXPECT_EQ(records, 1u) << program.Err();
+    const std::string traced = HostFileText(Wine.HostPath(trace));
+    EXPECT_NE(traced.find("->3E0A00000021"), std::string::npos)
+        << "no trace in " << Wine.HostPath(trace) << "\n"
+        << program.Err();
+    std::size_t lineEnds = 0;
+    for (std::size_t at = traced.find('\n'); at != std::string::npos;
+         at = traced.find('\n', at + 1), ++lineEnds)
+        ASSERT_TRUE(at > 0 && traced[at - 1] == '\r') << "a line ended by LF alone:\n" << traced;
+    EXPECT_GT(lineEnds, 3u);
+
+    // Read back: the search would begin there. Wine gives the COM ports a test maps no device,
+    // and a remembered port without one is passed over, so the file names wine's own COM1.
+    std::string remembered = HostFileText(conf);
+    if (const std::size_t at = remembered.find("Port=COM5"); at != std::string::npos)
+        remembered.replace(at, 9, "Port=COM1");
+    std::ofstream(conf, std::ios::binary | std::ios::trunc) << remembered;
+    ProgramProcess listed(Wine.Command({TRIMORA_WINDOWS_PROGRAM, "--list-ports"}),
+                          Wine.Environment(), Scratch.Path(), "windows-profile-list");
+    EXPECT_EQ(test::RunToEnd(listed, 30s), 0) << listed.Err();
+    EXPECT_EQ(listed.Out().rfind("COM1", 0), 0u) << listed.Out();
+    EXPECT_NE(listed.Out().find("remembered: the dongle answered here last time"),
+              std::string::npos)
+        << listed.Out() << listed.Err();
+
+    // A settings file far beyond what the program writes is not read on that path either.
+    {
+        fs::create_directories(fs::path(conf).parent_path(), ignored);
+        std::ofstream big(conf, std::ios::binary | std::ios::trunc);
+        big << "[Dongle]\r\nPort=COM5\r\n" << std::string(1300 * 1024, ';') << "\r\n";
+    }
+    ProgramProcess guarded(Wine.Command({TRIMORA_WINDOWS_PROGRAM, "--list-ports"}),
+                           Wine.Environment(), Scratch.Path(), "windows-profile-guard");
+    EXPECT_EQ(test::RunToEnd(guarded, 30s), 0) << guarded.Err();
+    EXPECT_NE(guarded.Err().find(std::string(ProfileOutsideCodePage::Profile) +
+                                 "\\AppData\\Roaming\\Trimora\\Trimora.conf is larger than 64 "
+                                 "KiB: ignored"),
+              std::string::npos)
+        << guarded.Err();
+    EXPECT_EQ(guarded.Out().find("remembered"), std::string::npos) << guarded.Out();
 }

@@ -35,8 +35,12 @@ WineSession::~WineSession() {
 }
 
 WineSession::Env WineSession::Environment() const {
-    return {
-        {"WINEPREFIX", FPrefix}, {"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+    // Wine reads a command line's bytes in the locale's character set: UTF-8, as the tests pass
+    // them, whatever locale the run has (Windows' code page stays 1252).
+    return {{"WINEPREFIX", FPrefix},
+            {"WINEDEBUG", "-all"},
+            {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+            {"LC_ALL", "C.UTF-8"}};
 }
 
 std::vector<std::string> WineSession::Command(
