@@ -2,7 +2,7 @@
 // program (wine's Windows is 64-bit), its read-me, an uninstaller, a Start-menu entry and an
 // "Apps & features" entry in place; the installed program runs; a silent uninstall leaves no file
 // and no entry behind. While the program runs, a reinstall and an uninstall fail and change
-// nothing.
+// nothing; not silent, the installer asks for it to be closed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "tests/common/ProgramProcess.h"
 #include "tests/common/ScratchFolder.h"
 #include "tests/e2e/VirtualDisplay.h"
+#include "tests/wine/DesktopTools.h"
 #include "tests/wine/WineSession.h"
 #include "tools/dongle_sim/DongleSim.h"
 
@@ -75,6 +77,8 @@ class WindowsInstaller : public testing::Test {
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(Display.StartAsThisProcessDisplay(error)) << error;
+        // The installer's questions are answered as a user does, with the keyboard.
+        ASSERT_TRUE(Manager.Start(Scratch.Path(), error)) << error;
         ASSERT_TRUE(Wine.Start(error)) << error;
         ASSERT_TRUE(TrimoraFilesOfUsers(Wine).empty()) << "left from an earlier run";
     }
@@ -112,6 +116,7 @@ class WindowsInstaller : public testing::Test {
 
     test::ScratchFolder Scratch{"trimora-wine-setup"};
     test::VirtualDisplay Display;
+    test::WindowManager Manager;
     test::WineSession Wine{TRIMORA_WINE_PREFIX, Scratch.Path()};
 };
 
@@ -163,7 +168,7 @@ TEST_F(WindowsInstaller, WhileTrimoraRunsAReinstallAndAnUninstallFailAndChangeNo
     std::string error;
     ASSERT_TRUE(dongle.Start(&error)) << error;
     ASSERT_TRUE(Wine.PlugComPort(7, dongle.SlavePath(), error)) << error;
-    test::ProgramProcess running = InstalledProgram(folder, 30);
+    test::ProgramProcess running = InstalledProgram(folder, 45);
     ASSERT_TRUE(running.Start());
     ASSERT_TRUE(dongle.WaitForHostFrame(RegistrationOpened, 30s)) << running.Err();
 
@@ -184,6 +189,18 @@ TEST_F(WindowsInstaller, WhileTrimoraRunsAReinstallAndAnUninstallFailAndChangeNo
         0)
         << "an uninstall reported success";
     expectUntouched("the uninstall");
+    // Not silent, it asks for the program to be closed; cancelled, it fails the same way.
+    test::ProgramProcess asking(Wine.Command({TRIMORA_WINDOWS_SETUP}), Wine.Environment(),
+                                Scratch.Path(), "setup-asking");
+    ASSERT_TRUE(asking.Start());
+    const std::optional<test::DesktopWindow> box =
+        test::FindWindow("^Trimora 2\\.0\\.0 Setup$", 30s, Scratch.Path());
+    ASSERT_TRUE(box.has_value()) << "no question while Trimora runs";
+    ASSERT_TRUE(test::CloseLikeUser(*box, Scratch.Path()));
+    const int cancelled = asking.Wait(30s);
+    if (cancelled == -1) asking.Signal(SIGKILL);
+    EXPECT_EQ(cancelled, 2);
+    expectUntouched("the cancelled question");
 
     const int status = running.Wait(60s);
     if (status == -1) running.Signal(SIGKILL);
