@@ -2,7 +2,7 @@
 // program (wine's Windows is 64-bit), its read-me, an uninstaller, a Start-menu entry and an
 // "Apps & features" entry in place; the installed program runs; a silent uninstall leaves no file
 // and no entry behind. While the program runs, a reinstall and an uninstall fail and change
-// nothing; not silent, the installer asks for it to be closed.
+// nothing; not silent, the installer asks for it to be closed and goes on once it is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -202,12 +202,28 @@ TEST_F(WindowsInstaller, WhileTrimoraRunsAReinstallAndAnUninstallFailAndChangeNo
     EXPECT_EQ(cancelled, 2);
     expectUntouched("the cancelled question");
 
+    // Asked again, the operator closes Trimora and retries: the installation goes on.
+    test::ProgramProcess retried(Wine.Command({TRIMORA_WINDOWS_SETUP}), Wine.Environment(),
+                                 Scratch.Path(), "setup-retried");
+    ASSERT_TRUE(retried.Start());
+    const std::optional<test::DesktopWindow> again =
+        test::FindWindow("^Trimora 2\\.0\\.0 Setup$", 30s, Scratch.Path());
+    ASSERT_TRUE(again.has_value()) << "no question while Trimora runs";
     const int status = running.Wait(60s);
     if (status == -1) running.Signal(SIGKILL);
     EXPECT_EQ(status, 0) << running.Err();
     Wine.UnplugComPort(7);
-    // Once it has ended, both go through.
-    EXPECT_EQ(Install(), folder);
+    ASSERT_TRUE(test::PressKeyIn(*again, "Return", Scratch.Path()));  // Retry
+    // The folder's page, then the last one: Install, then Close.
+    for (const char* page : {"Installation Folder", "Completed"}) {
+        const std::optional<test::DesktopWindow> shown = test::FindWindow(
+            std::string("^Trimora 2\\.0\\.0 Setup: ") + page + "$", 30s, Scratch.Path());
+        ASSERT_TRUE(shown.has_value()) << "no page " << page;
+        ASSERT_TRUE(test::PressKeyIn(*shown, "Return", Scratch.Path()));
+    }
+    const int installed = retried.Wait(30s);
+    if (installed == -1) retried.Signal(SIGKILL);
+    EXPECT_EQ(installed, 0);
     EXPECT_NE(Contents(folder / "README.txt"), readme) << "the reinstall wrote nothing";
     UninstallAndExpectNoTrace(folder);
 }
