@@ -8,6 +8,7 @@
 #include "app/win32/Win32Dpi.h"
 #include "app/win32/Win32Fonts.h"
 #include "app/win32/Win32ShowRequest.h"
+#include "app/win32/Win32WorkArea.h"
 #include "runtime/win32/WideText.h"
 
 namespace trimora {
@@ -152,9 +153,14 @@ void TWin32CalibrationWindow::ApplyOuterHeight() {
                                       ScaleToDpi(FOuterHeight, FDpi) - frameHeight);
     const int width = ScaleToDpi(ClientWidth, FDpi) + frameWidth;
     const int height = clientHeight + frameHeight;
-    if (width != Width(window) || height != Height(window))
-        SetWindowPos(FWindow, nullptr, 0, 0, width, height,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Grown at 200 % the large window is taller than many screens: it moves up, or is cut to
+    // the work area, rather than run off it.
+    const RECT kept =
+        KeptOnWorkArea({window.left, window.top, window.left + width, window.top + height});
+    if (kept.left != window.left || kept.top != window.top || Width(kept) != Width(window) ||
+        Height(kept) != Height(window))
+        SetWindowPos(FWindow, nullptr, kept.left, kept.top, Width(kept), Height(kept),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     LayoutControls();
 }
 
@@ -188,9 +194,11 @@ void TWin32CalibrationWindow::Show() {
         RECT window;
         GetWindowRect(FWindow, &window);
         const RECT& area = monitor.rcWork;
-        SetWindowPos(FWindow, nullptr, area.left + (Width(area) - Width(window)) / 2,
-                     area.top + (Height(area) - Height(window)) / 2, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const int left = area.left + (Width(area) - Width(window)) / 2;
+        const int top = area.top + (Height(area) - Height(window)) / 2;
+        const RECT kept = KeptOnWorkArea({left, top, left + Width(window), top + Height(window)});
+        SetWindowPos(FWindow, nullptr, kept.left, kept.top, Width(kept), Height(kept),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         // Centred on another monitor the resolution may differ.
         const int dpi = DpiOfWindow(FWindow);
         if (dpi != FDpi) ApplyDpi(dpi);

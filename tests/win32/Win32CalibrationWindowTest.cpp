@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -151,7 +152,23 @@ TEST_F(Win32CalibrationWindowTest, SmallHeightKeepsTheStatusLineAndDShowsTheText
     PumpPending();
     GetWindowRect(Window.Handle(), &window);
     GetClientRect(Window.Handle(), &client);
-    EXPECT_EQ(window.bottom - window.top, Scaled(geometry::LargeOuterHeight));
+    // Grown downwards at 200 % it would run off the screen: it stays on the work area, cut to
+    // its height where the screen is lower than the large window.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(Window.Handle(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    // Under wine a window manager that draws a frame of another size than wine's may shift the
+    // window by those few pixels after it was placed.
+    constexpr int frameSlack = 4;
+    const auto where = testing::Message() << "window " << window.left << "," << window.top << " "
+                                          << window.right << "," << window.bottom;
+    EXPECT_GE(window.left, work.left - frameSlack) << where;
+    EXPECT_GE(window.top, work.top - frameSlack) << where;
+    EXPECT_LE(window.right, work.right + frameSlack) << where;
+    EXPECT_LE(window.bottom, work.bottom + frameSlack) << where;
+    EXPECT_EQ(window.bottom - window.top,
+              std::min<int>(Scaled(geometry::LargeOuterHeight), work.bottom - work.top));
     ASSERT_TRUE(IsWindowVisible(Window.Memo()));
     // Anchored to all four sides: its margins to the right and bottom stay as laid out.
     const RECT memo = ChildRect(Window.Memo());

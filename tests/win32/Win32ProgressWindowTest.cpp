@@ -1,5 +1,6 @@
 // The progress window's Win32 view: frame, stacking, sizes and the bar as the model describes,
-// and the message boxes shown while it is up.
+// scaled to the monitor's resolution and kept on its work area, and the message boxes shown
+// while it is up.
 #include <windows.h>
 // after windows.h, which it needs
 #include <commctrl.h>
@@ -9,6 +10,7 @@
 
 #include <string>
 
+#include "app/win32/Win32Dpi.h"
 #include "app/win32/Win32ProgressWindow.h"
 #include "app/win32/Win32RuntimeBindings.h"
 #include "runtime/Application.h"
@@ -35,6 +37,13 @@ RECT ChildRect(HWND Child) {
     return rect;
 }
 
+RECT WorkAreaOf(HWND Window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(Window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    return monitor.rcWork;
+}
+
 }  // namespace
 
 TEST(Win32ProgressWindow, BorderlessOnTopWithTheBarAndTextOfTheLook) {
@@ -44,15 +53,23 @@ TEST(Win32ProgressWindow, BorderlessOnTopWithTheBarAndTextOfTheLook) {
     ASSERT_TRUE(IsWindowVisible(window));
     EXPECT_EQ(GetWindowLongPtrA(window, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0);
     EXPECT_NE(GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    // Laid out at 96 dpi, at the monitor's resolution.
+    const int dpi = DpiOfWindow(window);
+    const auto scaled = [dpi](int Pixels) { return ScaleToDpi(Pixels, dpi); };
     RECT frame;
     GetWindowRect(window, &frame);
-    EXPECT_EQ(frame.right - frame.left, 377);
-    EXPECT_EQ(frame.bottom - frame.top, 50);
+    EXPECT_EQ(frame.right - frame.left, scaled(377));
+    EXPECT_EQ(frame.bottom - frame.top, scaled(50));
     const RECT bar = ChildRect(view.Bar());
-    EXPECT_EQ(bar.left, 8);
-    EXPECT_EQ(bar.top, 25);
-    EXPECT_EQ(bar.right - bar.left, 361);
-    EXPECT_EQ(bar.bottom - bar.top, 25);
+    EXPECT_EQ(bar.left, scaled(8));
+    EXPECT_EQ(bar.top, scaled(25));
+    EXPECT_EQ(bar.right - bar.left, scaled(361));
+    EXPECT_EQ(bar.bottom - bar.top, scaled(25));
+    const RECT label = ChildRect(view.Label());
+    EXPECT_EQ(label.left, scaled(8));
+    EXPECT_EQ(label.top, scaled(5));
+    // The text's height grows with the font: at least the font's 11 px character height.
+    EXPECT_GE(label.bottom - label.top, scaled(11));
     EXPECT_EQ(SendMessageA(view.Bar(), PBM_GETPOS, 0, 0), 2);
     EXPECT_EQ(SendMessageA(view.Bar(), PBM_GETRANGE, FALSE, 0), 4);
     char text[64] = {};
@@ -61,11 +78,8 @@ TEST(Win32ProgressWindow, BorderlessOnTopWithTheBarAndTextOfTheLook) {
     EXPECT_TRUE(IsWindowVisible(view.Label()));
 
     // Centred on the work area while there is no main window.
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    EXPECT_NEAR((frame.left + frame.right) / 2.0,
-                (monitor.rcWork.left + monitor.rcWork.right) / 2.0, 1.0);
+    const RECT work = WorkAreaOf(window);
+    EXPECT_NEAR((frame.left + frame.right) / 2.0, (work.left + work.right) / 2.0, 1.0);
 
     ProgressWindowLook hidden = SearchLook();
     hidden.Visible = false;
@@ -109,4 +123,34 @@ TEST(Win32ProgressWindow, AnErrorBoxIsNotCoveredByIt) {
     EXPECT_FALSE(boxCovered) << "the box is under the progress window";
     EXPECT_TRUE(IsWindowVisible(progress));
     EXPECT_NE(GetWindowLongPtrA(progress, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+}
+
+TEST(Win32ProgressWindow, OverAMainWindowInACornerOfTheScreenStaysOnTheWorkArea) {
+    const RECT work = WorkAreaOf(nullptr);
+    // A small main window in each corner: centred over it, the progress window would run off.
+    const struct {
+        const char* Corner;
+        int Left, Top;
+    } corners[] = {{"top left", work.left, work.top},
+                   {"top right", work.right - 100, work.top},
+                   {"bottom left", work.left, work.bottom - 100},
+                   {"bottom right", work.right - 100, work.bottom - 100}};
+    for (const auto& corner : corners) {
+        SCOPED_TRACE(corner.Corner);
+        HWND main = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | WS_VISIBLE,
+                                    corner.Left, corner.Top, 100, 100, nullptr, nullptr,
+                                    GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(main, nullptr);
+        TWin32ProgressWindow view(GetModuleHandleA(nullptr), [main] { return main; });
+        ProgressWindowLook look = SearchLook();
+        look.CentredOnMainWindow = true;
+        view.Apply(look);
+        RECT frame;
+        GetWindowRect(view.Handle(), &frame);
+        EXPECT_GE(frame.left, work.left);
+        EXPECT_GE(frame.top, work.top);
+        EXPECT_LE(frame.right, work.right);
+        EXPECT_LE(frame.bottom, work.bottom);
+        DestroyWindow(main);
+    }
 }

@@ -77,9 +77,13 @@ std::optional<DesktopWindow> FindWindow(const std::string& Title, std::chrono::m
 }
 
 bool CloseLikeUser(const DesktopWindow& Window, const std::string& Scratch) {
-    return RunProgram({"xdotool", "windowactivate", "--sync", Window.Id, "key", "--clearmodifiers",
-                       "alt+F4"},
-                      Scratch, 10s)
+    return PressKeyIn(Window, "alt+F4", Scratch);
+}
+
+bool PressKeyIn(const DesktopWindow& Window, const std::string& Key, const std::string& Scratch) {
+    return RunProgram(
+               {"xdotool", "windowactivate", "--sync", Window.Id, "key", "--clearmodifiers", Key},
+               Scratch, 10s)
                .Status == 0;
 }
 

@@ -34,6 +34,8 @@ std::optional<DesktopWindow> FindWindow(const std::string& Title, std::chrono::m
                                         const std::string& Scratch);
 // alt+F4 to the window, which the window manager turns into a close request.
 bool CloseLikeUser(const DesktopWindow& Window, const std::string& Scratch);
+// A key (xdotool's name: Return, Escape, ...) typed into the window, activated first.
+bool PressKeyIn(const DesktopWindow& Window, const std::string& Key, const std::string& Scratch);
 
 // A part of the screen as RGB pixels.
 class ScreenPicture {
