@@ -317,7 +317,11 @@ def main():
         add("frames lost ours (flood)", lost, per_round("ours", "flood", "lost"), "0",
             None if lost is None else lost == 0)
         bad = wrong("ours")
-        add("frames corrupted or repeated ours (all phases)", bad, None, "0",
+        runs_by_phase = [by_round.get(("ours", p), []) for p in ("latency", "flood", "linerate")]
+        bad_rounds = [sum((r.get("corrupt") or 0) + (r.get("duplicates") or 0)
+                          for runs_of_phase in runs_by_phase for r in runs_of_phase[i:i + 1])
+                      for i in range(max(len(x) for x in runs_by_phase))]
+        add("frames corrupted or repeated ours (all phases)", bad, bad_rounds, "0",
             None if bad is None else bad == 0)
         r = ratio(fps, get("limit", "flood", "frames_per_s"))
         add("throughput ours / limit", r, per_round_ratio("flood", "frames_per_s"), ">= 0.9",
