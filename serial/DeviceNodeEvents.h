@@ -33,8 +33,9 @@ class TDeviceNodeEvents {
     void Stop();
     bool Following() const { return FWatch != 0; }
     // Since the last Follow, every serial device that comes or goes is told, not only the
-    // folders' entries: nothing needs looking for on a timer.
-    bool HearsDevices() const { return FDeviceWatch != 0; }
+    // folders' entries, and every folder that exists is watched: nothing needs looking for on a
+    // timer.
+    bool HearsDevices() const { return FHearsDevices; }
     // Whether Follow listens to the devices' own events (tests that want the folders alone
     // switch it off).
     bool ListenToDevices = true;
@@ -47,6 +48,7 @@ class TDeviceNodeEvents {
     std::function<void(const std::string&)> FOnRemoved;
     Application::TWatchId FWatch = 0;
     Application::TWatchId FDeviceWatch = 0;
+    bool FHearsDevices = false;
     struct TImpl;  // the operating system's watch
     std::unique_ptr<TImpl> FImpl;
 };

@@ -54,6 +54,8 @@ void TDeviceNodeEvents::Follow(const std::vector<std::string>& Folders) {
                 Application::Instance().Watch(FImpl->Kernel.Fd(), [this] { DrainDevices(); });
         }
     }
+    // A folder the system cannot watch leaves the periodic look to find what comes there.
+    bool everyFolder = true;
     FImpl->Fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (FImpl->Fd < 0) {
         TraceCannotWatch("any folder", errno);
@@ -66,9 +68,12 @@ void TDeviceNodeEvents::Follow(const std::vector<std::string>& Folders) {
         const int wd = ::inotify_add_watch(FImpl->Fd, folder.c_str(), kMask);
         if (wd >= 0)
             FImpl->Folders[wd] = folder;
-        else if (errno != ENOENT && errno != ENOTDIR)
+        else if (errno != ENOENT && errno != ENOTDIR) {
             TraceCannotWatch(folder, errno);
+            everyFolder = false;
+        }
     }
+    FHearsDevices = FDeviceWatch != 0 && everyFolder;
     if (FImpl->Folders.empty()) {
         ::close(FImpl->Fd);
         FImpl->Fd = -1;
@@ -82,6 +87,7 @@ void TDeviceNodeEvents::Stop() {
     FWatch = 0;
     if (FDeviceWatch != 0) Application::Instance().Unwatch(FDeviceWatch);
     FDeviceWatch = 0;
+    FHearsDevices = false;
     FImpl->Kernel.Close();
     if (FImpl->Fd >= 0) ::close(FImpl->Fd);
     FImpl->Fd = -1;

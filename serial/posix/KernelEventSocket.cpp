@@ -20,8 +20,8 @@ constexpr std::size_t kMessageRoom = 8192;
 
 int TKernelEventSocket::Open() {
     Close();
-    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                            NETLINK_KOBJECT_UEVENT);
+    const int fd =
+        ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
     if (fd < 0) return errno;
     sockaddr_nl address{};
     address.nl_family = AF_NETLINK;
@@ -68,8 +68,7 @@ TKernelEventSocket::TReceived TKernelEventSocket::ReceiveAll() {
             received.Missed = true;
             continue;
         }
-        if (auto event = ParseKernelTtyEvent(
-                std::string_view(buffer, static_cast<std::size_t>(n))))
+        if (auto event = ParseKernelTtyEvent(std::string_view(buffer, static_cast<std::size_t>(n))))
             received.Events.push_back(std::move(*event));
     }
     return received;

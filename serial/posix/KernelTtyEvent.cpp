@@ -37,9 +37,12 @@ std::optional<TKernelTtyEvent> ParseKernelTtyEvent(std::string_view Message) {
         if (eq == std::string_view::npos) continue;
         const std::string_view key = field.substr(0, eq), value = field.substr(eq + 1);
         // The first of each counts, as the kernel never repeats one.
-        if (key == "ACTION" && !action) action = value;
-        else if (key == "SUBSYSTEM" && !subsystem) subsystem = value;
-        else if (key == "DEVNAME" && !name) name = value;
+        if (key == "ACTION" && !action)
+            action = value;
+        else if (key == "SUBSYSTEM" && !subsystem)
+            subsystem = value;
+        else if (key == "DEVNAME" && !name)
+            name = value;
     }
     if (!action || !subsystem || !name || *subsystem != "tty") return std::nullopt;
     if (header.substr(0, at) != *action || !SafeNodeName(*name)) return std::nullopt;
