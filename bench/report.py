@@ -1,7 +1,12 @@
 """Turns one benchmark run into the summary table: reads the line benchmark's JSON lines, the idle
 figures and Google Benchmark's JSON, prints the summary and writes it as Markdown.
 
-usage: report.py WORK_DIR OUT_FILE  (WORK_DIR holds line.jsonl, idle.jsonl, micro.json, machine.json)
+usage: report.py WORK_DIR OUT_FILE  (WORK_DIR holds line.jsonl, idle.jsonl, startup.jsonl,
+replug.jsonl, absent.jsonl, micro.json, machine.json)
+
+Every figure of the ratios table comes with its spread over the rounds: the median, least and
+greatest of the figure taken round by round (a ratio between contenders from the runs of the same
+round), so that a target is judged by the figures and not by one run.
 """
 
 import json
@@ -78,6 +83,31 @@ def pool(runs, work):
     return by
 
 
+def median(values):
+    values = sorted(v for v in values if v is not None)
+    if not values:
+        return None
+    mid = len(values) // 2
+    return values[mid] if len(values) % 2 else (values[mid - 1] + values[mid]) / 2
+
+
+def run_value(r, key):
+    """One run's figure: the line driver's own, or made from its fields as pool() makes it."""
+    if key == "core_percent" and r.get("phase") == "linerate":
+        wall_s = r.get("wall_s") or 0
+        return 100.0 * (r.get("cpu_ms") or 0) / 1000.0 / wall_s if wall_s > 0 else None
+    v = r.get(key)
+    return None if isinstance(v, float) and math.isnan(v) else v
+
+
+def rounds_of(runs):
+    """contender, phase -> its runs in the order they ran (round 1 first)."""
+    by = {}
+    for r in runs:
+        by.setdefault((r["contender"], r["phase"]), []).append(r)
+    return by
+
+
 def table(header, rows):
     out = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     out += ["| " + " | ".join(str(c) for c in r) + " |" for r in rows]
@@ -92,6 +122,7 @@ def main():
     idle = load_lines(os.path.join(work, "idle.jsonl"))
     startup = load_lines(os.path.join(work, "startup.jsonl"))
     replug = load_lines(os.path.join(work, "replug.jsonl"))
+    absent_program = load_lines(os.path.join(work, "absent.jsonl"))
     micro = []
     micro_path = os.path.join(work, "micro.json")
     if os.path.exists(micro_path):
@@ -99,6 +130,14 @@ def main():
             micro = json.load(f).get("benchmarks", [])
 
     by = pool(runs, work)
+    by_round = rounds_of(runs)
+
+    def per_round(c, phase, key):
+        return [run_value(r, key) for r in by_round.get((c, phase), [])]
+
+    def per_round_ratio(phase, key, a="ours", b="limit"):
+        """The ratio a / b of each round, from the two contenders' runs of that round."""
+        return [ratio(x, y) for x, y in zip(per_round(a, phase, key), per_round(b, phase, key))]
     contenders = [c for c in ["limit", "ours", "qt", "pyserial"]
                   if any(k[0] == c for k in by)]
 
@@ -159,13 +198,6 @@ def main():
                         "frames sent"], rows)
         lines.append("")
 
-    def median(values):
-        values = sorted(v for v in values if v is not None)
-        if not values:
-            return None
-        mid = len(values) // 2
-        return values[mid] if len(values) % 2 else (values[mid - 1] + values[mid]) / 2
-
     startup_ms = median([r.get("startup_ms") for r in startup])
     rss = median([r.get("rss_kib") for r in startup])
     minimal_rss = median([r.get("minimal_rss_kib") for r in startup])
@@ -219,8 +251,23 @@ def main():
         lines += table(["replug", "to first measure ms", "to probe ms", "less waits ms",
                         "from probe, less waits ms", "unplug to loss noticed ms"], rows)
         for r in absent:
-            lines += ["", "Absent dongle: {} ms of CPU over {} s, {} % of a core.".format(
-                fmt(r["cpu_ms"], 2), fmt(r["wall_s"]), fmt(r["core_percent"], 4))]
+            lines += ["", "Absent dongle (the protocol and its search in the benchmark's own "
+                      "process): {} ms of CPU over {} s, {} % of a core.".format(
+                          fmt(r["cpu_ms"], 2), fmt(r["wall_s"]), fmt(r["core_percent"], 4))]
+        lines.append("")
+
+    absent_percents = [r["core_percent"] for r in absent_program]
+    if absent_program:
+        lines += ["## The program waiting for an absent dongle", "",
+                  "The real program (`trimora --port` to a path where no device is, on a virtual "
+                  "display) once its start-up search has ended: the run time of all its threads "
+                  "as the scheduler counts it (`/proc/PID/task/*/schedstat`) over the stated wall "
+                  "time. Source: what its trace says the search listens to.", ""]
+        rows = [[r["round"], fmt(r["wall_s"]), fmt(r["cpu_ms"], 3), fmt(r["core_percent"], 4),
+                 r.get("threads", ""), r.get("source", "")] for r in absent_program]
+        rows.append(["median", "", fmt(median([r["cpu_ms"] for r in absent_program]), 3),
+                     fmt(median(absent_percents), 4), "", ""])
+        lines += table(["round", "wall s", "CPU ms", "% of a core", "threads", "source"], rows)
         lines.append("")
 
     if micro:
@@ -241,65 +288,99 @@ def main():
         lines += ["## Ratios and targets", ""]
         rows = []
 
-        def add(what, value, base, target_text, ok):
-            rows.append([what, fmt(value, 3 if value is not None and abs(value) < 1 else 2), target_text,
-                         "n/a" if ok is None else ("met" if ok else "MISSED")])
+        def digits(v):
+            return 3 if v is not None and abs(v) < 1 else 2
+
+        def add(what, value, rounds, target_text, ok):
+            spread = [v for v in (rounds or []) if v is not None]
+            low = min(spread) if spread else None
+            high = max(spread) if spread else None
+            rows.append([what, fmt(value, digits(value)), fmt(median(spread), digits(value)),
+                         fmt(low, digits(value)), fmt(high, digits(value)), len(spread),
+                         target_text, "n/a" if ok is None else ("met" if ok else "MISSED")])
 
         p50, p99 = get("ours", "latency", "p50_us"), get("ours", "latency", "p99_us")
         r = ratio(p50, get("limit", "latency", "p50_us"))
-        add("latency p50 ours / limit", r, None, "<= 1.15", None if r is None else r <= 1.15)
-        add("latency p99 ours (us)", p99, None, "< 1000", None if p99 is None else p99 < 1000)
+        add("latency p50 ours / limit", r, per_round_ratio("latency", "p50_us"), "<= 1.15",
+            None if r is None else r <= 1.15)
+        add("latency p99 ours (us)", p99, per_round("ours", "latency", "p99_us"), "< 1000",
+            None if p99 is None else p99 < 1000)
         for peer in PEERS:
             for key in ["p50_us", "p99_us"]:
                 r = ratio(get("ours", "latency", key), get(peer, "latency", key))
-                add("latency {} ours / {}".format(key[:3], peer), r, None, "< 1",
-                    None if r is None else r < 1)
+                add("latency {} ours / {}".format(key[:3], peer), r,
+                    per_round_ratio("latency", key, b=peer), "< 1", None if r is None else r < 1)
         fps, lost = get("ours", "flood", "frames_per_s"), get("ours", "flood", "lost")
-        add("throughput ours / line rate", ratio(fps, LINE_RATE_FPS), None, ">= 100",
+        add("throughput ours / line rate", ratio(fps, LINE_RATE_FPS),
+            [ratio(v, LINE_RATE_FPS) for v in per_round("ours", "flood", "frames_per_s")], ">= 100",
             None if fps is None else fps >= 100 * LINE_RATE_FPS)
-        add("frames lost ours (flood)", lost, None, "0", None if lost is None else lost == 0)
+        add("frames lost ours (flood)", lost, per_round("ours", "flood", "lost"), "0",
+            None if lost is None else lost == 0)
         bad = wrong("ours")
-        add("frames corrupted or repeated ours (all phases)", bad, None, "0",
+        runs_by_phase = [by_round.get(("ours", p), []) for p in ("latency", "flood", "linerate")]
+        bad_rounds = [sum((r.get("corrupt") or 0) + (r.get("duplicates") or 0)
+                          for runs_of_phase in runs_by_phase for r in runs_of_phase[i:i + 1])
+                      for i in range(max(len(x) for x in runs_by_phase))]
+        add("frames corrupted or repeated ours (all phases)", bad, bad_rounds, "0",
             None if bad is None else bad == 0)
         r = ratio(fps, get("limit", "flood", "frames_per_s"))
-        add("throughput ours / limit", r, None, ">= 0.9", None if r is None else r >= 0.9)
+        add("throughput ours / limit", r, per_round_ratio("flood", "frames_per_s"), ">= 0.9",
+            None if r is None else r >= 0.9)
         r = ratio(fps, get("qt", "flood", "frames_per_s"))
-        add("throughput ours / qt", r, None, ">= 1", None if r is None else r >= 1)
+        add("throughput ours / qt", r, per_round_ratio("flood", "frames_per_s", b="qt"), ">= 1",
+            None if r is None else r >= 1)
         add("throughput ours / pyserial", ratio(fps, get("pyserial", "flood", "frames_per_s")),
-            None, "", None)
+            per_round_ratio("flood", "frames_per_s", b="pyserial"), "", None)
         r = ratio(get("ours", "flood", "cpu_ns_per_frame"),
                   get("qt", "flood", "cpu_ns_per_frame"))
-        add("flood CPU per frame ours / qt", r, None, "", None)
+        add("flood CPU per frame ours / qt", r,
+            per_round_ratio("flood", "cpu_ns_per_frame", b="qt"), "", None)
         cpu = get("ours", "linerate", "core_percent")
-        add("CPU at line rate ours (% of a core)", cpu, None, "", None)
+        add("CPU at line rate ours (% of a core)", cpu,
+            per_round("ours", "linerate", "core_percent"), "", None)
         r = ratio(cpu, get("limit", "linerate", "core_percent"))
-        add("CPU ours / limit", r, None, "<= 1.25", None if r is None else r <= 1.25)
+        add("CPU ours / limit", r, per_round_ratio("linerate", "core_percent"), "<= 1.25",
+            None if r is None else r <= 1.25)
         for peer in PEERS:
-            add("CPU ours / " + peer, ratio(cpu, get(peer, "linerate", "core_percent")), None,
-                "", None)
+            add("CPU ours / " + peer, ratio(cpu, get(peer, "linerate", "core_percent")),
+                per_round_ratio("linerate", "core_percent", b=peer), "", None)
         for x in idle:
             if x["contender"] == "ours":
                 v = x["core_percent"]
-                add("idle ours, {} (% of a core)".format(x["case"]), v, None, "< 0.1", v < 0.1)
+                add("idle ours, {} (% of a core)".format(x["case"]), v, [v], "< 0.1", v < 0.1)
         if startup_ms is not None:
-            add("start-up ours, less prescribed waits (ms)", startup_ms, None, "<= 100",
+            add("start-up ours, less prescribed waits (ms)", startup_ms,
+                [r.get("startup_ms") for r in startup], "<= 100",
                 startup_ms <= 100)
         if replug_less is not None:
-            add("replug to first measure ours, less prescribed waits (ms)", replug_less, None,
-                "<= 200", replug_less <= 200)
-            add("the same from the search's probe (ms)", replug_from_probe, None, "<= 200",
+            add("replug to first measure ours, less prescribed waits (ms)", replug_less,
+                [r["less_waits_ms"] for r in replugs], "<= 200", replug_less <= 200)
+            add("the same from the search's probe (ms)", replug_from_probe,
+                [r["probe_to_measure_less_waits_ms"] for r in replugs], "<= 200",
                 replug_from_probe <= 200)
         if lost_by_round:
             add("unplug to loss noticed ours (ms; {} of {} unplugs never noticed)".format(
-                losses_missed, len(lost_by_round)), lost_ms, None, "<= 100, every one noticed",
+                losses_missed, len(lost_by_round)), lost_ms, list(lost_by_round.values()),
+                "<= 100, every one noticed",
                 losses_missed == 0 and lost_ms is not None and lost_ms <= 100)
         for x in absent:
             v = x["core_percent"]
-            add("absent dongle, search waiting (% of a core)", v, None, "< 0.1", v < 0.1)
+            add("absent dongle, search waiting in the bench's process (% of a core)", v, [v],
+                "< 0.1", v < 0.1)
+        if absent_percents:
+            # Every round must meet it: the program waits like this for hours.
+            v = median(absent_percents)
+            add("absent dongle, the program waiting (% of a core)", v, absent_percents,
+                "<= 0.01 in every round", max(absent_percents) <= 0.01)
         r = ratio(rss, minimal_rss)
         if r is not None:
-            add("memory ours / minimal Qt Widgets", r, None, "<= 1.25", r <= 1.25)
-        lines += table(["figure", "value", "target", "status"], rows)
+            add("memory ours / minimal Qt Widgets", r,
+                [ratio(x.get("rss_kib"), x.get("minimal_rss_kib")) for x in startup], "<= 1.25",
+                r <= 1.25)
+        lines += ["Value: the figure of the run (rounds pooled, or their median); median, min "
+                  "and max: the same figure round by round.", ""]
+        lines += table(["figure", "value", "median", "min", "max", "rounds", "target", "status"],
+                       rows)
         lines.append("")
         summary = rows
 
@@ -307,7 +388,7 @@ def main():
     with open(out_path, "w") as f:
         f.write(text)
     print(text)
-    missing = [r[0] for r in summary if r[3] == "MISSED"]
+    missing = [r[0] for r in summary if r[-1] == "MISSED"]
     if missing:
         print("targets missed in this run: " + "; ".join(missing))
 

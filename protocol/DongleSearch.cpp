@@ -79,7 +79,12 @@ void TDongleSearch::StartLooking(const std::optional<TPortSighting>& LostDevice)
     std::vector<std::string> folders = NodeFolders;
     const std::size_t slash = FLastPort.rfind('/');
     if (slash != std::string::npos && slash > 0) folders.push_back(FLastPort.substr(0, slash));
+    FNodeEvents->ListenToDevices = DeviceEvents;
     FNodeEvents->Follow(folders);
+    if (!FNodeEvents->HearsDevices())
+        if (TTraceLog* log = Application::Instance().TraceLog())
+            log->WriteLine("dongle search: devices are not heard of; looking every second");
+    // Where devices are heard of, the timer brings only the first look (see Poll).
     FTimer->SetEnabled(true);
 }
 
@@ -118,6 +123,9 @@ void TDongleSearch::Poll() {
 
     const std::vector<std::string> probes = FPlan.Look(Now(), SightPorts(), SightLast());
     FLastPort = FPlan.LastPort();
+    // This look has seen what changed before the watches were set (the dongle back already);
+    // where devices are heard of, only what they tell brings the next.
+    if (FNodeEvents->HearsDevices()) FTimer->SetEnabled(false);
     for (const std::string& path : probes) {
         // Stopped meanwhile (the window closes), or the program is ending.
         if (!FLooking || Application::Instance().QuitRequested()) return;

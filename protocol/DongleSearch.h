@@ -20,8 +20,11 @@ class TDeviceNodeEvents;
 // takes the protocol's OnDisconnection: a loss (or a failed write's recovery that did not find
 // the dongle again) starts a search at once. It looks for the port where the dongle was last
 // found as soon as that path exists again, and for every serial port that appears on the
-// machine, each once (see TDongleSearchPlan). It looks once a second on the GUI thread, and at
-// once when a node appears in /dev or in the folder of that path; it does nothing in between.
+// machine, each once (see TDongleSearchPlan). It looks on the GUI thread when the system tells
+// of a device coming or going (TDeviceNodeEvents: the devices' own events, a node appearing in
+// /dev or in the folder of that path) and does nothing in between; only where devices are not
+// heard of does it look once a second; elsewhere the timer brings only the first look, which
+// sees what changed before the watches were set.
 // Every probe is the protocol's TryDongleAt; after a find the protocol removes every console,
 // and OnFound tells the owner, which opens registration. It shows no progress window.
 class TDongleSearch : public TComponent {
@@ -53,6 +56,8 @@ class TDongleSearch : public TComponent {
     // Folders whose entries coming and going bring the next look forward; none: the periodic
     // look only.
     std::vector<std::string> NodeFolders = {"/dev", "/dev/serial/by-id"};
+    // Whether the devices' own events are listened to; off: the folders and the periodic look.
+    bool DeviceEvents = true;
 
     // Events, on the GUI thread. The owner only listens: the search decides.
     TVelnProcedureEvent OnLost;                              // the dongle went; looking now

@@ -36,8 +36,9 @@ enum TComPortErrorCode : std::int32_t {
 // The fixed text of a port error number; empty for numbers outside the table.
 const char* ComErrorText(std::int32_t PortErrorNumber);
 
-// Error of a serial port operation. WindowsError holds the operating system's error code
-// (errno here), or -1 when none applies; the message then carries no code suffix.
+// Error of a serial port operation. WindowsError holds the operating system's error code (errno
+// on POSIX, GetLastError on Windows), or -1 when none applies; the message then carries no code
+// suffix.
 class EComPort : public std::runtime_error {
   public:
     explicit EComPort(std::int32_t PortErrorNumber, std::int32_t WindowsError = -1);

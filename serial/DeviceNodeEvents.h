@@ -13,8 +13,10 @@ namespace trimora {
 // port's link): a device node that appears is looked at at once instead of at the next periodic
 // look, and one that goes is known to be gone even when the same node is back before the next
 // look. Folders that do not exist are left out; nothing is told where the system cannot watch
-// (the periodic look still finds everything). On Windows, where ports have no folder, a change
-// of the registry's list of ports is the change told, and a name gone from it is a removal.
+// (the periodic look still finds everything). On Linux the kernel's own announcements of
+// terminal devices coming and going are told as well: with them every serial device is heard of
+// and no periodic look is needed. On Windows, where ports have no folder, a change of the
+// registry's list of ports is the change told, and a name gone from it is a removal.
 // GUI thread only.
 class TDeviceNodeEvents {
   public:
@@ -30,13 +32,23 @@ class TDeviceNodeEvents {
     void Follow(const std::vector<std::string>& Folders);
     void Stop();
     bool Following() const { return FWatch != 0; }
+    // Since the last Follow, every serial device that comes or goes is told, not only the
+    // folders' entries, and every folder that exists is watched: nothing needs looking for on a
+    // timer.
+    bool HearsDevices() const { return FHearsDevices; }
+    // Whether Follow listens to the devices' own events (tests that want the folders alone
+    // switch it off).
+    bool ListenToDevices = true;
 
   private:
     void Drain();
+    void DrainDevices();
 
     std::function<void()> FOnChange;
     std::function<void(const std::string&)> FOnRemoved;
     Application::TWatchId FWatch = 0;
+    Application::TWatchId FDeviceWatch = 0;
+    bool FHearsDevices = false;
     struct TImpl;  // the operating system's watch
     std::unique_ptr<TImpl> FImpl;
 };

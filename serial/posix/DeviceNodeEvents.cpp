@@ -7,19 +7,30 @@
 #include <cstring>
 #include <map>
 
+#include "serial/posix/KernelEventSocket.h"
+
 namespace trimora {
 
 namespace {
+
+// Where the kernel's device events put a terminal's node.
+const std::string kDeviceFolder = "/dev";
+
+void Trace(const std::string& Line) {
+    if (TTraceLog* log = Application::Instance().TraceLog()) log->WriteLine(Line);
+}
+
 // The periodic look still finds every device; support should know why it is slower.
 void TraceCannotWatch(const std::string& What, int Errno) {
-    if (TTraceLog* log = Application::Instance().TraceLog())
-        log->WriteLine("device events: cannot watch " + What + ": " + std::strerror(Errno));
+    Trace("device events: cannot watch " + What + ": " + std::strerror(Errno));
 }
+
 }  // namespace
 
 struct TDeviceNodeEvents::TImpl {
     int Fd = -1;
     std::map<int, std::string> Folders;  // by watch descriptor
+    TKernelEventSocket Kernel;
 };
 
 TDeviceNodeEvents::TDeviceNodeEvents(std::function<void()> OnChange,
@@ -34,6 +45,17 @@ TDeviceNodeEvents::~TDeviceNodeEvents() {
 
 void TDeviceNodeEvents::Follow(const std::vector<std::string>& Folders) {
     Stop();
+    if (ListenToDevices) {
+        if (const int error = FImpl->Kernel.Open(); error != 0) {
+            TraceCannotWatch("the kernel's device events", error);
+        } else {
+            Trace("device events: heard from the kernel");
+            FDeviceWatch =
+                Application::Instance().Watch(FImpl->Kernel.Fd(), [this] { DrainDevices(); });
+        }
+    }
+    // A folder the system cannot watch leaves the periodic look to find what comes there.
+    bool everyFolder = true;
     FImpl->Fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (FImpl->Fd < 0) {
         TraceCannotWatch("any folder", errno);
@@ -46,11 +68,15 @@ void TDeviceNodeEvents::Follow(const std::vector<std::string>& Folders) {
         const int wd = ::inotify_add_watch(FImpl->Fd, folder.c_str(), kMask);
         if (wd >= 0)
             FImpl->Folders[wd] = folder;
-        else if (errno != ENOENT && errno != ENOTDIR)
+        else if (errno != ENOENT && errno != ENOTDIR) {
             TraceCannotWatch(folder, errno);
+            everyFolder = false;
+        }
     }
+    FHearsDevices = FDeviceWatch != 0 && everyFolder;
     if (FImpl->Folders.empty()) {
-        Stop();
+        ::close(FImpl->Fd);
+        FImpl->Fd = -1;
         return;
     }
     FWatch = Application::Instance().Watch(FImpl->Fd, [this] { Drain(); });
@@ -59,6 +85,10 @@ void TDeviceNodeEvents::Follow(const std::vector<std::string>& Folders) {
 void TDeviceNodeEvents::Stop() {
     if (FWatch != 0) Application::Instance().Unwatch(FWatch);
     FWatch = 0;
+    if (FDeviceWatch != 0) Application::Instance().Unwatch(FDeviceWatch);
+    FDeviceWatch = 0;
+    FHearsDevices = false;
+    FImpl->Kernel.Close();
     if (FImpl->Fd >= 0) ::close(FImpl->Fd);
     FImpl->Fd = -1;
     FImpl->Folders.clear();
@@ -88,6 +118,20 @@ void TDeviceNodeEvents::Drain() {
     if (FOnRemoved)
         for (const std::string& path : removed) FOnRemoved(path);
     if (changed && FOnChange) FOnChange();
+}
+
+void TDeviceNodeEvents::DrainDevices() {
+    TKernelEventSocket::TReceived received = FImpl->Kernel.ReceiveAll();
+    // Lost messages may have told of a device: a look finds out.
+    if (received.Events.empty() && !received.Missed) return;
+    std::vector<std::string> removed;
+    for (const TKernelTtyEvent& event : received.Events)
+        if (event.Kind == TKernelTtyEvent::TKind::Removed)
+            removed.push_back(kDeviceFolder + "/" + event.NodeName);
+    // The handlers may follow other folders or stop: nothing of this object is used after them.
+    if (FOnRemoved)
+        for (const std::string& path : removed) FOnRemoved(path);
+    if (FOnChange) FOnChange();
 }
 
 }  // namespace trimora

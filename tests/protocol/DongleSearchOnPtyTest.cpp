@@ -1,16 +1,20 @@
 // The dongle search on real pseudo-terminals: a dongle whose link appears is found at once,
 // without waiting for the periodic look, and the start-up sequence's registration commands
 // follow; a dongle back within a fraction of a second is found again; a foreign device is asked
-// once while it stays.
+// once while it stays; a device the kernel announces is looked for at once, and nothing is
+// looked for on a timer while devices are heard of.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "protocol/DongleSearch.h"
+#include "serial/posix/KernelEventSocket.h"
 #include "tests/common/Pump.h"
 #include "tests/common/ScratchFolder.h"
 #include "tests/protocol/DongleSearchSupport.h"
@@ -128,4 +132,75 @@ TEST(SearchAfterLoss, AForeignDeviceIsAskedOnceAlsoWhenItsNodeChangesMode) {
     test::PumpFor(1500ms);  // the node watch, and a periodic look
     EXPECT_EQ(f.Probes, std::vector<std::string>{path});
     ::chmod(path.c_str(), st.st_mode & 07777);
+}
+
+namespace {
+
+// A terminal whose uevent file makes the kernel announce it again (root only): a virtual
+// console, which no search takes for a port. Empty where that cannot be done.
+std::string AnnouncableTerminal() {
+    for (const char* name : {"tty63", "tty62", "tty1"}) {
+        const std::string path = std::string("/sys/class/tty/") + name + "/uevent";
+        if (::access(path.c_str(), W_OK) == 0) return path;
+    }
+    return {};
+}
+
+bool Announce(const std::string& UeventFile) {
+    FILE* f = std::fopen(UeventFile.c_str(), "w");
+    if (f == nullptr) return false;
+    const bool written = std::fputs("add", f) >= 0;
+    return std::fclose(f) == 0 && written;
+}
+
+}  // namespace
+
+// No folder watched and a clock that stands still: only the kernel's announcement of a terminal
+// device can bring the look that finds the dongle.
+TEST(SearchAfterLoss, ADeviceTheKernelAnnouncesIsLookedForAtOnce) {
+    const std::string uevent = AnnouncableTerminal();
+    if (uevent.empty()) GTEST_SKIP() << "no terminal's uevent file is writable here";
+    auto dongle = StartDongle();
+    const std::string path = dongle->SlavePath();
+    SearchingProtocol s;
+    FollowingSearch f(s.P);
+    std::atomic<bool> announced{false};
+    f.Search.PortLister = [&] {
+        return announced ? std::vector<std::string>{path} : std::vector<std::string>{};
+    };
+    f.Search.NodeFolders = {};
+    const auto frozen = TDongleSearchPlan::Clock::now();
+    f.Search.Now = [frozen] { return frozen; };
+    f.Search.Follow("");
+    test::PumpFor(200ms);
+    ASSERT_TRUE(f.Probes.empty());
+
+    announced = true;
+    ASSERT_TRUE(Announce(uevent));
+    EXPECT_TRUE(test::PumpUntil([&] { return f.Found == 1; }, 3s));
+    EXPECT_EQ(f.Probes, std::vector<std::string>{path});
+}
+
+// Where the devices are heard of, the machine's ports are listed when the search begins, once a
+// second later (what changed before the watches were set), and then only when something is told,
+// not every second.
+TEST(SearchAfterLoss, WithDeviceEventsThePortsAreNotListedOnATimer) {
+    SearchingProtocol s;
+    FollowingSearch f(s.P);
+    int listings = 0;
+    f.Search.PortLister = [&] {
+        ++listings;
+        return std::vector<std::string>{};
+    };
+    f.Search.NodeFolders = {};
+    f.Search.Follow("");
+    ASSERT_EQ(listings, 1);
+    test::PumpFor(3500ms);
+    TKernelEventSocket probe;
+    if (probe.Open() != 0) {
+        // No events here: the periodic look is what finds a device.
+        EXPECT_GE(listings, 3);
+        return;
+    }
+    EXPECT_EQ(listings, 2);
 }

@@ -110,7 +110,7 @@ TEST_P(LongUptime, TheConsoleCountWaitEndsAfterItsTimeOut) {
     EXPECT_LT(took, 3000);
 }
 
-// The periodic look alone (no node events): the plan's next look must fall due.
+// The periodic look alone (no node or device events): the plan's next look must fall due.
 TEST_P(LongUptime, TheDongleSearchLooksAgainEverySecond) {
     test::ScratchFolder dir("trimora-uptime");
     const std::string link = dir.Path() + "/ttyDONGLE";
@@ -120,6 +120,7 @@ TEST_P(LongUptime, TheDongleSearchLooksAgainEverySecond) {
     search.OnFound = [&] { ++found; };
     search.PortLister = [] { return std::vector<std::string>{}; };
     search.NodeFolders = {};
+    search.DeviceEvents = false;
     search.Follow(link);
     test::PumpFor(300ms);
     auto dongle = StartDongle(DongleAt(link));

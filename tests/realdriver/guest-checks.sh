@@ -105,6 +105,11 @@ lose_dongle unplug $dongle
 sleep 5
 req replug
 found_again "replugged after 5 s" $dongle "$done_before"
+# Here the kernel announces the adapter's comings and goings: the search listens to them and
+# looks on no timer.
+check "the search hears the kernel's device events" \
+  traced_more "device events: heard from the kernel" 0
+check "the search does not look every second" test "$(traced "looking every second")" = 0
 
 done_before=$(traced "Connection done $dongle")
 lose_dongle unplug-replug $dongle
