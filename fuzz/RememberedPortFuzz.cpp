@@ -1,9 +1,6 @@
 // The remembered-port file (an INI file the user may edit), any bytes: whatever port it gives
 // starts the search without a crash or a port tried twice, and a port written back is read
-// back the same, by QSettings here and by the INI text the Windows program reads and writes.
-#include <fcntl.h>
-#include <sys/stat.h>
-
+// back the same, into that file and into an empty one.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -33,13 +30,9 @@ class Scratch {
         Roots = {(folder / "sys").string(), (folder / "dev").string()};
     }
 
-    // QSettings parses a file again only when its size or modification time changed, and the
-    // time moves in clock ticks: an input the size of the one before would be read as that one.
     void Write(const std::uint8_t* Data, std::size_t Size) {
         std::ofstream(File, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Size));
-        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(++FWrites), 0}};
-        FUZZ_CHECK(::utimensat(AT_FDCWD, File.c_str(), times, 0) == 0);
     }
 
     std::string File;
@@ -48,13 +41,7 @@ class Scratch {
 
   private:
     trimora::test::ScratchFolder FFolder{"trimora-fuzz-conf"};
-    std::uint64_t FWrites = 0;
 };
-
-std::string WithoutByteOrderMarks(std::string Text) {
-    for (std::size_t at; (at = Text.find("\xEF\xBB\xBF")) != std::string::npos;) Text.erase(at, 3);
-    return Text;
-}
 
 Scratch& TheScratch() {
     static Scratch scratch;
@@ -69,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     scratch.Write(Data, Size);
     const std::string remembered = TRememberedPort(scratch.File).Load();
 
-    // The Windows program's reader and writer of the same file.
+    // The reader and writer under the store, with either line end.
     const std::string_view text(reinterpret_cast<const char*>(Data), Size);
     ReadIniText(text, "Dongle/Port");
     const std::string port = remembered.empty() ? "/dev/ttyUSB0" : remembered;
@@ -90,9 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     std::remove(copy.c_str());
     std::string error;
     FUZZ_CHECK(TRememberedPort(copy).Store(remembered, error));
-    // QSettings drops a U+FEFF at a value's start or after an escaped character, where no
-    // port's path has one; anything else lost is a finding.
-    FUZZ_CHECK(WithoutByteOrderMarks(TRememberedPort(copy).Load()) ==
-               WithoutByteOrderMarks(remembered));
+    FUZZ_CHECK(TRememberedPort(copy).Load() == remembered);
     return 0;
 }

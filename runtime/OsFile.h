@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace trimora {
 
@@ -20,6 +21,10 @@ int AppendBytes(std::intptr_t File, const char* Data, std::size_t Count);
 // or the error.
 int FlushToDisk(std::intptr_t File);
 void CloseOsFile(std::intptr_t File);
+// Makes Content the whole of Path: written to a file of this process's own beside it, flushed to
+// the disk, then moved over Path in one step. A reader, or another process storing at the same
+// time, sees the old file or a new one whole, never one half written. Returns 0 or the error.
+int ReplaceFileContent(const std::string& Path, std::string_view Content);
 // fopen for a path of ours (UTF-8), which Windows' fopen would read in the ANSI code page.
 std::FILE* OpenStdioFile(const std::string& Path, const char* Mode);
 // The system's text for one of its error codes.

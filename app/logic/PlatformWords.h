@@ -16,7 +16,8 @@ struct TPlatformWords {
     std::string_view InstanceScope;  // where a second start finds the first: "on this display"
     // Where the calibration records go by default, as the user writes it.
     std::string_view RecordsFolder;
-    // Ends each line of a record file and of the trace file.
+    // Ends each line of a record file and of the trace file, and each line the remembered port
+    // adds to its file.
     std::string_view TextLineEnd;
 };
 

@@ -2,17 +2,20 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <system_error>
 
+#include "app/logic/IniText.h"
 #include "protocol/PortSearchOrder.h"
 #include "protocol/WirelessProtocol.h"
+#include "runtime/OsFile.h"
 #include "runtime/TextEncoding.h"
 #include "serial/ComPort.h"
 #include "serial/PortDetails.h"
 
-// What both platforms' files share: which files are read at all, which values name a port, and
-// when a found port is worth writing down. Where the file lives and how it is parsed and written
-// is each platform's own.
+// Where the file lives is each platform's own (DefaultFile); everything else is here.
 namespace trimora {
 
 namespace {
@@ -20,9 +23,38 @@ namespace {
 // Far beyond what this program writes there; parsing a larger file took seconds per 10 MB.
 constexpr std::uintmax_t kMaxFileBytes = 64 * 1024;
 
+constexpr const char* kPortKey = "Dongle/Port";
+
+std::string FileText(const std::string& File) {
+    std::ifstream in(PathFromUtf8(File), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
-TRememberedPort::TRememberedPort(std::string File) : FFile(std::move(File)) {}
+TRememberedPort::TRememberedPort(std::string File, std::string LineEnd)
+    : FFile(std::move(File)), FLineEnd(std::move(LineEnd)) {}
+
+std::string TRememberedPort::Load(std::string* Ignored) const {
+    const std::string why = Unreadable();
+    if (Ignored != nullptr) *Ignored = why;
+    if (!why.empty() || FFile.empty()) return {};
+    const std::optional<std::string> value = ReadIniText(FileText(FFile), kPortKey);
+    return value ? PlainName(*value) : std::string();
+}
+
+bool TRememberedPort::Store(const std::string& Port, std::string& Error) const {
+    Error = "cannot write " + FFile;
+    if (FFile.empty()) return false;
+    std::error_code ignored;
+    std::filesystem::create_directories(PathFromUtf8(FFile).parent_path(), ignored);
+    // What is ignored at loading is not kept: the new file replaces it. Nothing waits on a lock:
+    // the replace is whole, and two programs storing at once leave one's file or the other's.
+    const std::string old = Unreadable().empty() ? FileText(FFile) : std::string();
+    if (ReplaceFileContent(FFile, WithIniText(old, kPortKey, Port, FLineEnd)) != 0) return false;
+    Error.clear();
+    return true;
+}
 
 std::string TRememberedPort::Unreadable() const {
     // A FIFO would hold the start-up for good, a device such as /dev/zero never end.

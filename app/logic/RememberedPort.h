@@ -8,10 +8,13 @@ class TVelnWirelessProtocol;
 
 // The port where the dongle answered last, kept for the next start in the user's configuration:
 // an INI file, $XDG_CONFIG_HOME/Trimora/Trimora.conf (~/.config when the variable is not set) on
-// Linux, %APPDATA%\Trimora\Trimora.conf on Windows, in the same format.
+// Linux, %APPDATA%\Trimora\Trimora.conf on Windows, in the same format, which is the one Qt's
+// QSettings reads and writes (earlier Linux versions wrote it with QSettings).
 class TRememberedPort {
   public:
-    explicit TRememberedPort(std::string File = DefaultFile());
+    // LineEnd ends the lines a store adds.
+    explicit TRememberedPort(std::string File = DefaultFile(), std::string LineEnd = "\n");
+    // Each platform's own; the only part of this class that is.
     static std::string DefaultFile();
     const std::string& File() const { return FFile; }
 
@@ -28,6 +31,7 @@ class TRememberedPort {
     static std::string PlainName(std::string Value);
 
     std::string FFile;
+    std::string FLineEnd;
 };
 
 // After a search: remembers the port Protocol found the dongle on, by its by-id link when it

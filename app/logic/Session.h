@@ -126,7 +126,8 @@ std::optional<int> TSession<Platform>::Open() {
         if (Window && !FEnding) Window->CloseIfShown();
     };
 
-    Memory = std::make_unique<const TRememberedPort>();
+    Memory = std::make_unique<const TRememberedPort>(TRememberedPort::DefaultFile(),
+                                                     std::string(Platform::Words.TextLineEnd));
     Demo = std::make_unique<TDemoDongle>();
     TFirstPort first = ChooseFirstPort(Options.Port, Options.Demo ? "" : RememberedPort());
     if (Options.Demo) {

@@ -37,6 +37,19 @@ void CloseOsFile(std::intptr_t File) {
     if (File >= 0) ::close(static_cast<int>(File));
 }
 
+int ReplaceFileContent(const std::string& Path, std::string_view Content) {
+    const std::string fresh = Path + "." + std::to_string(::getpid()) + ".new";
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    int error = AppendBytes(fd, Content.data(), Content.size());
+    // Without it a crash soon after could leave the new name on a file still empty.
+    if (error == 0) error = FlushToDisk(fd);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(fresh.c_str(), Path.c_str()) != 0) error = errno;
+    if (error != 0) ::unlink(fresh.c_str());
+    return error;
+}
+
 std::FILE* OpenStdioFile(const std::string& Path, const char* Mode) {
     return std::fopen(Path.c_str(), Mode);
 }

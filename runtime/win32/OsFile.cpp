@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 #include "runtime/win32/WideText.h"
@@ -47,6 +48,23 @@ int FlushToDisk(std::intptr_t File) {
 
 void CloseOsFile(std::intptr_t File) {
     if (File != NoOsFile) CloseHandle(AsHandle(File));
+}
+
+int ReplaceFileContent(const std::string& Path, std::string_view Content) {
+    const std::wstring file = WideFromUtf8(Path);
+    const std::wstring fresh = file + L"." + std::to_wstring(GetCurrentProcessId()) + L".new";
+    HANDLE h = CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+    const auto handle = reinterpret_cast<std::intptr_t>(h);
+    int error = AppendBytes(handle, Content.data(), Content.size());
+    if (error == 0) error = FlushToDisk(handle);
+    CloseOsFile(handle);
+    if (error == 0 && !MoveFileExW(fresh.c_str(), file.c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = static_cast<int>(GetLastError());
+    if (error != 0) DeleteFileW(fresh.c_str());
+    return error;
 }
 
 std::FILE* OpenStdioFile(const std::string& Path, const char* Mode) {

@@ -1,5 +1,6 @@
-// The Windows build keeps the remembered port without Qt: its INI text must read and write as
-// QSettings does, so that the same file means the same on both platforms.
+// The remembered port's file is kept without Qt on both platforms: its INI text must read and
+// write as QSettings does, so that files earlier Linux versions wrote with QSettings, and files
+// moved between the platforms, mean the same.
 #include <gtest/gtest.h>
 
 #include <QSettings>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -180,4 +181,87 @@ TEST(RememberedPort, AValueThatIsNoPlainNameIsNotTaken) {
         ASSERT_TRUE(memory.Store("/dev/ttyACM0", error)) << error;
         EXPECT_EQ(memory.Load(), "/dev/ttyACM0");
     }
+}
+
+// Earlier Linux versions wrote the file with QSettings: these are its bytes as QSettings wrote
+// them (a [General] section for keys without one, '%'-escaped section names, quoted and
+// backslash-escaped values, "@@" for a text starting with '@'), and Qt 5's \x escape for a
+// character beyond ASCII. Each still gives its port, and a store keeps the other settings.
+TEST(RememberedPort, FilesQSettingsWroteAreRead) {
+    struct Case {
+        std::string Bytes;
+        std::string Port;
+    };
+    const std::vector<Case> cases = {
+        {"[Dongle]\nPort=/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A5-if00-port0\n\n",
+         "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A5-if00-port0"},
+        {"[General]\nTop=x\n\n[Dongle]\nPort=/dev/ttyUSB0\n\n[Window]\nSize=3\n\n", "/dev/ttyUSB0"},
+        {"[Dongle]\nPort=/dev/serial/by-id/usb-Caf\xC3\xA9_Dongle-if00\n\n[K%25e%20y]\nPort=z\n\n",
+         "/dev/serial/by-id/usb-Caf\xC3\xA9_Dongle-if00"},
+        {"[Dongle]\nPort=/dev/serial/by-id/usb-Caf\\xe9_Dongle-if00\n\n",
+         "/dev/serial/by-id/usb-Caf\xC3\xA9_Dongle-if00"},
+        {"[Dongle]\nPort=\"/dev/ttyUSB0;1\"\n\n", "/dev/ttyUSB0;1"},
+        {"[Dongle]\nPort=\" /dev/ttyS1 \"\n\n", " /dev/ttyS1 "},
+        {"[Dongle]\nPort=\"/dev/a,b\"\n\n", "/dev/a,b"},
+        {"[Dongle]\nPort=@@dev\n\n", "@dev"},
+        {"[Dongle]\nPort=/dev/x\\\"y\\\\z\n\n", "/dev/x\"y\\z"},
+        {"[Dongle]\nPort=/dev/tab\\there\n\n", "/dev/tab\there"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Bytes);
+        ScratchFolder dir;
+        const TRememberedPort memory(dir.Path() + "/Trimora.conf");
+        std::ofstream(memory.File(), std::ios::binary) << c.Bytes;
+        EXPECT_EQ(memory.Load(), c.Port);
+        std::string error;
+        ASSERT_TRUE(memory.Store("/dev/ttyACM0", error)) << error;
+        EXPECT_EQ(memory.Load(), "/dev/ttyACM0");
+        const std::string text = trimora::test::FileText(memory.File());
+        for (const char* kept : {"Top=x", "Size=3", "[K%25e%20y]\nPort=z"})
+            if (c.Bytes.find(kept) != std::string::npos) {
+                EXPECT_NE(text.find(kept), std::string::npos) << text;
+            }
+    }
+}
+
+// Two programs storing at once (the single-instance rule makes it rare) while a third reads:
+// the reader finds one whole file or the other, never one half written or empty.
+TEST(RememberedPort, StoresFromTwoProcessesAtOnceLeaveAWholeFile) {
+    ScratchFolder dir;
+    const TRememberedPort memory(dir.Path() + "/Trimora.conf");
+    const std::string padding(16 * 1024, 'p');
+    std::ofstream(memory.File()) << "[Dongle]\nPort=/dev/ttyUSB0\n[Other]\nPad=" << padding << "\n";
+    constexpr int kStores = 300;
+    std::vector<pid_t> writers;
+    for (const char* port : {"/dev/ttyUSB0", "/dev/ttyACM0"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string error;
+            for (int i = 0; i < kStores; ++i)
+                if (!memory.Store(port, error)) ::_exit(1);
+            ::_exit(0);
+        }
+        writers.push_back(child);
+    }
+    std::vector<int> ends(writers.size(), -1);
+    int torn = 0, reads = 0;
+    for (bool running = true; running; ++reads) {
+        running = false;
+        for (std::size_t w = 0; w < writers.size(); ++w) {
+            int status = 0;
+            if (ends[w] == -1 && ::waitpid(writers[w], &status, WNOHANG) == writers[w])
+                ends[w] = status;
+            running |= ends[w] == -1;
+        }
+        const std::string port = memory.Load();
+        const std::string text = trimora::test::FileText(memory.File());
+        if ((port != "/dev/ttyUSB0" && port != "/dev/ttyACM0") ||
+            text.find(padding) == std::string::npos)
+            ++torn;
+    }
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    for (const int end : ends) EXPECT_TRUE(WIFEXITED(end) && WEXITSTATUS(end) == 0) << end;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.Path()))
+        EXPECT_EQ(e.path().filename(), "Trimora.conf") << "a temporary file stays behind";
 }
