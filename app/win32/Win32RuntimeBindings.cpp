@@ -38,18 +38,18 @@ UINT IconFor(TMsgDlgType Type) {
     return 0;
 }
 
+// A named CALLBACK, not a lambda: a lambda converts only to the default calling convention,
+// which is not the 32-bit build's stdcall.
+BOOL CALLBACK AddIfVisibleOnTop(HWND Window, LPARAM List) {
+    if (IsWindowVisible(Window) && (GetWindowLongPtrA(Window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0)
+        reinterpret_cast<std::vector<HWND>*>(List)->push_back(Window);
+    return TRUE;
+}
+
 // This thread's visible stay-on-top windows (the search's progress window).
 std::vector<HWND> StayOnTopWindows() {
     std::vector<HWND> found;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND Window, LPARAM List) -> BOOL {
-            if (IsWindowVisible(Window) &&
-                (GetWindowLongPtrA(Window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0)
-                reinterpret_cast<std::vector<HWND>*>(List)->push_back(Window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), &AddIfVisibleOnTop, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 

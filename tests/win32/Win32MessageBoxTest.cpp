@@ -47,19 +47,17 @@ class BoxReader {
   private:
     static HWND FindBox() {
         HWND found = nullptr;
-        EnumWindows(
-            [](HWND Window, LPARAM Found) -> BOOL {
-                DWORD process = 0;
-                GetWindowThreadProcessId(Window, &process);
-                wchar_t name[16] = {};
-                GetClassNameW(Window, name, 16);
-                if (process != GetCurrentProcessId() || std::wstring(name) != L"#32770")
-                    return TRUE;
-                *reinterpret_cast<HWND*>(Found) = Window;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&found));
+        EnumWindows(&IfOurBox, reinterpret_cast<LPARAM>(&found));
         return found;
+    }
+    static BOOL CALLBACK IfOurBox(HWND Window, LPARAM Found) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(Window, &process);
+        wchar_t name[16] = {};
+        GetClassNameW(Window, name, 16);
+        if (process != GetCurrentProcessId() || std::wstring(name) != L"#32770") return TRUE;
+        *reinterpret_cast<HWND*>(Found) = Window;
+        return FALSE;
     }
     static BOOL CALLBACK AddText(HWND Child, LPARAM Texts) {
         wchar_t text[256] = {};

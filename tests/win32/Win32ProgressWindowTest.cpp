@@ -90,33 +90,38 @@ TEST(Win32ProgressWindow, BorderlessOnTopWithTheBarAndTextOfTheLook) {
 // A failure the operator must see ("Error Finding Com Port") while the stay-on-top progress
 // window is up: nothing of ours covers the box (it is not hidden under the progress window with
 // only its button showing), and the progress window is back once the box is closed.
+namespace {
+HWND progress;
+bool boxSeen, boxCovered;
+
+// Named CALLBACKs, not lambdas: the 32-bit build's callbacks are stdcall.
+BOOL CALLBACK LookAtBoxAndPressOk(HWND Window, LPARAM) {
+    char name[16] = {};
+    GetClassNameA(Window, name, sizeof name);
+    if (std::string(name) != "#32770" || !IsWindowVisible(Window)) return TRUE;
+    boxSeen = true;
+    // What lies above the box comes before it in the z-order.
+    for (HWND above = GetTopWindow(nullptr); above != nullptr && above != Window;
+         above = GetWindow(above, GW_HWNDNEXT))
+        if (above == progress && IsWindowVisible(progress)) boxCovered = true;
+    PostMessageA(Window, WM_COMMAND, IDOK, 0);
+    return FALSE;
+}
+
+void CALLBACK OnBoxTimer(HWND, UINT, UINT_PTR, DWORD) {
+    EnumThreadWindows(GetCurrentThreadId(), &LookAtBoxAndPressOk, 0);
+}
+}  // namespace
+
 TEST(Win32ProgressWindow, AnErrorBoxIsNotCoveredByIt) {
     TWin32RuntimeBindings bindings(GetModuleHandleA(nullptr), nullptr,
                                    [] { return HWND(nullptr); });
     TWin32ProgressWindow view(GetModuleHandleA(nullptr), [] { return HWND(nullptr); });
     view.Apply(SearchLook());
-    static HWND progress;
-    static bool boxSeen, boxCovered;
     progress = view.Handle();
     boxSeen = boxCovered = false;
     // Looks at the box from inside its own modal loop, then presses its button.
-    const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND Window, LPARAM) -> BOOL {
-                char name[16] = {};
-                GetClassNameA(Window, name, sizeof name);
-                if (std::string(name) != "#32770" || !IsWindowVisible(Window)) return TRUE;
-                boxSeen = true;
-                // What lies above the box comes before it in the z-order.
-                for (HWND above = GetTopWindow(nullptr); above != nullptr && above != Window;
-                     above = GetWindow(above, GW_HWNDNEXT))
-                    if (above == progress && IsWindowVisible(progress)) boxCovered = true;
-                PostMessageA(Window, WM_COMMAND, IDOK, 0);
-                return FALSE;
-            },
-            0);
-    });
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, &OnBoxTimer);
     Application::Instance().Ui().MessageBox("Error Finding Com Port", TMsgDlgType::mtError);
     KillTimer(nullptr, timer);
     EXPECT_TRUE(boxSeen);
