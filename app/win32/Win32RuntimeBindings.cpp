@@ -88,9 +88,8 @@ TWin32RuntimeBindings::TWin32RuntimeBindings(HINSTANCE Instance,
             return std::make_unique<TWin32ProgressWindow>(Instance, MainWindow);
         });
     Application::TWatchHooks watches;
-    watches.Added = [this](Application::TWatchId Id, int Fd) {
-        // A watched value is a kernel handle here, which fits 32 bits.
-        FWatches[Id] = {reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(Fd)), true};
+    watches.Added = [this](Application::TWatchId Id, std::intptr_t Handle) {
+        FWatches[Id] = {reinterpret_cast<HANDLE>(Handle), true};
     };
     watches.Removed = [this](Application::TWatchId Id) { FWatches.erase(Id); };
     watches.Activity = [this](Application::TWatchId Id, bool Active) {
