@@ -38,18 +38,17 @@ UINT IconFor(TMsgDlgType Type) {
     return 0;
 }
 
+// A function of its own, not a lambda: a 32-bit callback takes the stdcall convention.
+BOOL CALLBACK NoteStayOnTop(HWND Window, LPARAM List) {
+    if (IsWindowVisible(Window) && (GetWindowLongPtrA(Window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0)
+        reinterpret_cast<std::vector<HWND>*>(List)->push_back(Window);
+    return TRUE;
+}
+
 // This thread's visible stay-on-top windows (the search's progress window).
 std::vector<HWND> StayOnTopWindows() {
     std::vector<HWND> found;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND Window, LPARAM List) -> BOOL {
-            if (IsWindowVisible(Window) &&
-                (GetWindowLongPtrA(Window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0)
-                reinterpret_cast<std::vector<HWND>*>(List)->push_back(Window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), &NoteStayOnTop, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
