@@ -112,13 +112,8 @@ void Application::ProcessMessages() {
     std::size_t pending = PendingCount();
     for (std::size_t i = 0; i < pending; ++i)
         if (!ServeOne()) break;
-    bool serveWatches;
-    {
-        std::lock_guard lock(FMutex);
-        // A toolkit's pump serves the watches itself.
-        serveWatches = !FWatches.empty() && !FWatchHooks.Added;
-    }
-    if (serveWatches) PollLoop(0, true);
+    // A toolkit's pump serves the watches itself.
+    if (!FWatches.Empty() && !FWatches.ToolkitServes()) PollLoop(0, true);
     std::function<void()> pump;
     {
         std::lock_guard lock(FMutex);
@@ -212,153 +207,51 @@ void Application::Terminate() {
 
 // ---- watches
 
-Application::WatchEntry* Application::FindWatch(TWatchId Id) {
-    for (WatchEntry& w : FWatches)
-        if (w.Id == Id) return &w;
-    return nullptr;
-}
-
-std::size_t Application::WatchCount() const {
-    std::lock_guard lock(FMutex);
-    return FWatches.size();
-}
-
-Application::TWatchId Application::Watch(int Fd, std::function<void()> OnReady) {
+Application::TWatchId Application::Watch(std::intptr_t Handle, std::function<void()> OnReady) {
     RequireGuiThread("Application::Watch");
-    TWatchId id;
-    std::function<void(TWatchId, int)> added;
-    {
-        std::lock_guard lock(FMutex);
-        id = FNextWatchId++;
-        WatchEntry entry;
-        entry.Id = id;
-        entry.Fd = Fd;
-        entry.Call = std::make_shared<std::function<void()>>(std::move(OnReady));
-        FWatches.push_back(std::move(entry));
-        added = FWatchHooks.Added;
-    }
-    if (added) added(id, Fd);
-    // A loop already blocked in its wait must add the new descriptor.
+    const TWatchId id = FWatches.Add(Handle, std::move(OnReady));
+    // A loop already blocked in its wait must add the new handle.
     FLoopWake.Raise();
     return id;
 }
 
 void Application::Unwatch(TWatchId Id) {
     RequireGuiThread("Application::Unwatch");
-    std::function<void(TWatchId)> removed;
-    {
-        std::lock_guard lock(FMutex);
-        auto it = std::find_if(FWatches.begin(), FWatches.end(),
-                               [Id](const WatchEntry& w) { return w.Id == Id; });
-        if (it == FWatches.end()) return;
-        FWatches.erase(it);
-        removed = FWatchHooks.Removed;
-    }
-    if (removed) removed(Id);
+    FWatches.Remove(Id);
 }
 
 void Application::PauseWatch(TWatchId Id, bool Paused) {
     RequireGuiThread("Application::PauseWatch");
-    std::function<void(TWatchId, bool)> activity;
-    bool active = false;
-    {
-        std::lock_guard lock(FMutex);
-        WatchEntry* w = FindWatch(Id);
-        if (w == nullptr || w->Paused == Paused) return;
-        w->Paused = Paused;
-        active = !w->Paused && !w->Running;
-        activity = FWatchHooks.Activity;
-    }
-    if (activity) activity(Id, active);
-    if (active) FLoopWake.Raise();
-}
-
-void Application::ServeWatch(TWatchId Id) {
-    std::shared_ptr<std::function<void()>> call;
-    std::function<void(TWatchId, bool)> activity;
-    {
-        std::lock_guard lock(FMutex);
-        WatchEntry* w = FindWatch(Id);
-        if (w == nullptr || w->Paused || w->Running) return;
-        w->Running = true;
-        call = w->Call;  // kept alive should the call unwatch itself
-        activity = FWatchHooks.Activity;
-    }
-    if (activity) activity(Id, false);
-    struct Finish {
-        Application& App;
-        TWatchId Id;
-        ~Finish() {
-            std::function<void(TWatchId, bool)> activity;
-            {
-                std::lock_guard lock(App.FMutex);
-                WatchEntry* w = App.FindWatch(Id);
-                if (w == nullptr) return;
-                w->Running = false;
-                if (w->Paused) return;
-                activity = App.FWatchHooks.Activity;
-            }
-            if (activity) activity(Id, true);
-        }
-    } finish{*this, Id};
-    (*call)();
-}
-
-void Application::SetWatchHooks(TWatchHooks Hooks) {
-    std::vector<std::pair<TWatchId, int>> existing;
-    {
-        std::lock_guard lock(FMutex);
-        FWatchHooks = Hooks;
-        if (Hooks.Added)
-            for (const WatchEntry& w : FWatches) existing.emplace_back(w.Id, w.Fd);
-    }
-    // Watches made before the toolkit came are handed to it now.
-    for (auto [id, fd] : existing) {
-        Hooks.Added(id, fd);
-        bool active;
-        {
-            std::lock_guard lock(FMutex);
-            WatchEntry* w = FindWatch(id);
-            active = w != nullptr && !w->Paused && !w->Running;
-        }
-        if (!active && Hooks.Activity) Hooks.Activity(id, false);
-    }
+    if (FWatches.Pause(Id, Paused)) FLoopWake.Raise();
 }
 
 void Application::PollLoop(int TimeoutMs, bool Serve) {
     // On the stack: a watch's call may pump, and so wait here again, while this wait's results
     // are being served.
     constexpr std::size_t kInline = 8;
-    TLoopWaitFd inlineFds[kInline];
+    TLoopWaitHandle inlineHandles[kInline];
     TWatchId inlineIds[kInline];
-    std::vector<TLoopWaitFd> heapFds;
+    std::vector<TLoopWaitHandle> heapHandles;
     std::vector<TWatchId> heapIds;
-    TLoopWaitFd* fds = inlineFds;
+    TLoopWaitHandle* handles = inlineHandles;
     TWatchId* ids = inlineIds;
-    std::size_t count = 0;
-    bool toolkit;
+    if (FWatches.Count() > kInline) {
+        heapHandles.resize(FWatches.Count());
+        heapIds.resize(FWatches.Count());
+        handles = heapHandles.data();
+        ids = heapIds.data();
+    }
+    const std::size_t count = FWatches.CollectActive(handles, ids);
+    const bool toolkit = FWatches.ToolkitServes();
     bool pumped;
     {
         std::lock_guard lock(FMutex);
-        toolkit = static_cast<bool>(FWatchHooks.Added);
         pumped = static_cast<bool>(FPump);
-        if (FWatches.size() > kInline) {
-            heapFds.resize(FWatches.size());
-            heapIds.resize(FWatches.size());
-            fds = heapFds.data();
-            ids = heapIds.data();
-        }
-        for (const WatchEntry& w : FWatches) {
-            if (w.Paused || w.Running) continue;
-            fds[count] = {w.Fd, false};
-            ids[count] = w.Id;
-            ++count;
-        }
     }
-    WaitForLoopEvents(FLoopWake, fds, count, TimeoutMs, pumped);
+    WaitForLoopEvents(FLoopWake, handles, count, TimeoutMs, pumped);
     if (!Serve || toolkit) return;
     for (std::size_t i = 0; i < count; ++i)
-        if (fds[i].Ready) ServeWatch(ids[i]);
+        if (handles[i].Ready) ServeWatch(ids[i]);
 }
 
 bool Application::PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Timeout) {

@@ -11,12 +11,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "runtime/FormatSettings.h"
 #include "runtime/TraceLog.h"
 #include "runtime/UiHooks.h"
 #include "runtime/WakeSignal.h"
+#include "runtime/WatchRegistry.h"
 
 namespace trimora {
 
@@ -84,26 +86,23 @@ class Application {
     bool ServeOne();
     std::size_t PendingCount() const;
 
-    // Descriptors the GUI thread waits for itself, beside its hand-overs, so that input reaches
-    // it without waking a worker first. A watch's call runs on the GUI thread whenever the loop
-    // finds its descriptor readable or hung up: in Run, PumpUntil, ProcessMessages, or the
-    // toolkit's loop. It is not served again while it runs, nor while paused. GUI thread only.
-    using TWatchId = std::uint64_t;
-    TWatchId Watch(int Fd, std::function<void()> OnReady);
+    // Descriptors (POSIX) and waitable handles (Windows) the GUI thread waits for itself, beside
+    // its hand-overs, so that input reaches it without waking a worker first. A watch's call runs
+    // on the GUI thread whenever the loop finds its handle ready (readable or hung up, signalled):
+    // in Run, PumpUntil, ProcessMessages, or the toolkit's loop. It is not served again while it
+    // runs, nor while paused. GUI thread only.
+    using TWatchId = trimora::TWatchId;
+    TWatchId Watch(std::intptr_t Handle, std::function<void()> OnReady);
     // Safe from inside the watch's own call, which then finishes.
     void Unwatch(TWatchId Id);
     void PauseWatch(TWatchId Id, bool Paused);
     // Runs the watch's call now, unless it is running, paused or gone.
-    void ServeWatch(TWatchId Id);
-    // A toolkit that waits for descriptors in its own loop is told of each watch and of when
-    // it may be served (Active: neither running nor paused); it calls ServeWatch then.
-    struct TWatchHooks {
-        std::function<void(TWatchId, int Fd)> Added;
-        std::function<void(TWatchId)> Removed;
-        std::function<void(TWatchId, bool Active)> Activity;
-    };
-    void SetWatchHooks(TWatchHooks Hooks);
-    std::size_t WatchCount() const;
+    void ServeWatch(TWatchId Id) { FWatches.Serve(Id); }
+    // A toolkit that waits for the handles in its own loop is told of each watch and of when it
+    // may be served; it calls ServeWatch then.
+    using TWatchHooks = TWatchRegistry::THooks;
+    void SetWatchHooks(TWatchHooks Hooks) { FWatches.SetHooks(std::move(Hooks)); }
+    std::size_t WatchCount() const { return FWatches.Count(); }
 
     // Takes a worker that cannot be waited for where it is stopped (its stop was requested from
     // inside its own hand-over) and destroys it once it has ended: at a later ProcessMessages or
@@ -130,14 +129,6 @@ class Application {
   private:
     Application();
     void ReclaimEndedThreads();
-    struct WatchEntry {
-        TWatchId Id = 0;
-        int Fd = -1;
-        std::shared_ptr<std::function<void()>> Call;
-        bool Paused = false;
-        bool Running = false;
-    };
-    WatchEntry* FindWatch(TWatchId Id);  // FMutex held
     // Waits as WaitForActivity does; with Serve, runs the calls of the watches found ready unless a
     // toolkit serves them.
     void PollLoop(int TimeoutMs, bool Serve);
@@ -161,10 +152,8 @@ class Application {
     std::atomic<bool> FQuitRequested{false};
     // Counts WorkerEnded() calls, so that ServeHandOversUntil sees one it slept through.
     std::uint64_t FWorkerEnds = 0;
-    TWakeSignal FLoopWake;  // raised with FQueued, for the loops that also wait for watches
-    std::vector<WatchEntry> FWatches;
-    TWatchId FNextWatchId = 1;
-    TWatchHooks FWatchHooks;
+    TWakeSignal FLoopWake;    // raised with FQueued, for the loops that also wait for watches
+    TWatchRegistry FWatches;  // GUI-thread state: not under FMutex
     std::atomic<std::int64_t> FMaxWaitUs{0};
     std::vector<std::unique_ptr<TThread>> FReleased;  // guarded by FMutex
     std::atomic<std::size_t> FReleasedCount{0};

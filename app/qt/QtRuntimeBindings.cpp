@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QSocketNotifier>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -51,8 +52,9 @@ class WatchNotifiers {
         for (auto& [id, notifier] : FNotifiers) delete notifier;
     }
 
-    void Added(TWatchId Id, int Fd) {
-        auto* notifier = new QSocketNotifier(static_cast<qintptr>(Fd), QSocketNotifier::Read);
+    void Added(TWatchId Id, std::intptr_t Descriptor) {
+        auto* notifier =
+            new QSocketNotifier(static_cast<qintptr>(Descriptor), QSocketNotifier::Read);
         QObject::connect(notifier, &QSocketNotifier::activated,
                          [Id] { Application::Instance().ServeWatch(Id); });
         FNotifiers[Id] = notifier;
@@ -79,7 +81,9 @@ class WatchNotifiers {
 void InstallWatchNotifiers(Application& App) {
     auto notifiers = std::make_shared<WatchNotifiers>();
     Application::TWatchHooks hooks;
-    hooks.Added = [notifiers](Application::TWatchId Id, int Fd) { notifiers->Added(Id, Fd); };
+    hooks.Added = [notifiers](Application::TWatchId Id, std::intptr_t Descriptor) {
+        notifiers->Added(Id, Descriptor);
+    };
     hooks.Removed = [notifiers](Application::TWatchId Id) { notifiers->Removed(Id); };
     hooks.Activity = [notifiers](Application::TWatchId Id, bool Active) {
         notifiers->Activity(Id, Active);

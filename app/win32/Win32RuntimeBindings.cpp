@@ -38,9 +38,8 @@ UINT IconFor(TMsgDlgType Type) {
     return 0;
 }
 
-// A named CALLBACK, not a lambda: a lambda converts only to the default calling convention,
-// which is not the 32-bit build's stdcall.
-BOOL CALLBACK AddIfVisibleOnTop(HWND Window, LPARAM List) {
+// A function of its own, not a lambda: a 32-bit callback takes the stdcall convention.
+BOOL CALLBACK NoteStayOnTop(HWND Window, LPARAM List) {
     if (IsWindowVisible(Window) && (GetWindowLongPtrA(Window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0)
         reinterpret_cast<std::vector<HWND>*>(List)->push_back(Window);
     return TRUE;
@@ -49,7 +48,7 @@ BOOL CALLBACK AddIfVisibleOnTop(HWND Window, LPARAM List) {
 // This thread's visible stay-on-top windows (the search's progress window).
 std::vector<HWND> StayOnTopWindows() {
     std::vector<HWND> found;
-    EnumThreadWindows(GetCurrentThreadId(), &AddIfVisibleOnTop, reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), &NoteStayOnTop, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
@@ -88,9 +87,8 @@ TWin32RuntimeBindings::TWin32RuntimeBindings(HINSTANCE Instance,
             return std::make_unique<TWin32ProgressWindow>(Instance, MainWindow);
         });
     Application::TWatchHooks watches;
-    watches.Added = [this](Application::TWatchId Id, int Fd) {
-        // A watched value is a kernel handle here, which fits 32 bits.
-        FWatches[Id] = {reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(Fd)), true};
+    watches.Added = [this](Application::TWatchId Id, std::intptr_t Handle) {
+        FWatches[Id] = {reinterpret_cast<HANDLE>(Handle), true};
     };
     watches.Removed = [this](Application::TWatchId Id) { FWatches.erase(Id); };
     watches.Activity = [this](Application::TWatchId Id, bool Active) {

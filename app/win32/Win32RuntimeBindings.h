@@ -2,9 +2,10 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <functional>
 #include <map>
+
+#include "runtime/WatchRegistry.h"
 
 namespace trimora {
 
@@ -43,7 +44,7 @@ class TWin32RuntimeBindings {
 
     std::function<bool(MSG&)> FPreTranslate;
     HWND FHandOverWindow = nullptr;
-    std::map<std::uint64_t, TWatched> FWatches;
+    std::map<TWatchId, TWatched> FWatches;
 };
 
 }  // namespace trimora

@@ -71,9 +71,8 @@ void TDeviceNodeEvents::Follow(const std::vector<std::string>& /*Folders*/) {
         return;
     }
     d.Listed = ListedPorts(d.List);
-    // Kernel handles fit the loop's watch value (their upper bits are never used).
-    FWatch = Application::Instance().Watch(
-        static_cast<int>(reinterpret_cast<std::intptr_t>(d.Changed)), [this] { Drain(); });
+    FWatch = Application::Instance().Watch(reinterpret_cast<std::intptr_t>(d.Changed),
+                                           [this] { Drain(); });
 }
 
 void TDeviceNodeEvents::Stop() {

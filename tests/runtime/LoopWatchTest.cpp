@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -182,8 +183,9 @@ TEST_F(LoopWatch, AToolkitIsToldOfEachWatchAndServesItItself) {
         Take();
     });
     Application::TWatchHooks hooks;
-    hooks.Added = [&](Application::TWatchId Id, int Fd) {
-        told.push_back("added " + std::to_string(Id == first) + " " + std::to_string(Fd == fds[0]));
+    hooks.Added = [&](Application::TWatchId Id, std::intptr_t Handle) {
+        told.push_back("added " + std::to_string(Id == first) + " " +
+                       std::to_string(Handle == fds[0]));
     };
     hooks.Removed = [&](Application::TWatchId) { told.push_back("removed"); };
     hooks.Activity = [&](Application::TWatchId, bool Active) {

@@ -7,22 +7,24 @@
 
 namespace trimora::sim {
 
-// Command codes the emulator understands (from the host) and sends (to the host).
+// Command codes the emulator understands (from the host) and sends (to the host): the protocol's
+// own. Both sides' tests pin them to the bytes on the line, so sharing hides no mistake.
 namespace cmd {
-constexpr std::uint8_t kMeasure = 0x01;
-constexpr std::uint8_t kOpenRegistration = 0x02;  // also the registration reply
-constexpr std::uint8_t kCloseRegistration = 0x03;
-constexpr std::uint8_t kConsoleCount = 0x04;
-constexpr std::uint8_t kConsoleAdd = 0x05;
-constexpr std::uint8_t kRemoveConsole = 0x06;  // also the console remove notification
-constexpr std::uint8_t kSerial = 0x09;
-constexpr std::uint8_t kVersion = 0x0A;
-constexpr std::uint8_t kResistance = 0x10;
-constexpr std::uint8_t kMeasures = 0x13;
-constexpr std::uint8_t kFirmware = 0x15;
+constexpr std::uint8_t kMeasure = inbound::kMeasure;
+constexpr std::uint8_t kOpenRegistration = command::kOpenRegistration;  // also its reply
+constexpr std::uint8_t kCloseRegistration = command::kCloseRegistration;
+constexpr std::uint8_t kConsoleCount = command::kConsoleCount;
+constexpr std::uint8_t kConsoleAdd = inbound::kConsoleAdd;
+constexpr std::uint8_t kRemoveConsole = command::kRemoveConsole;  // also the removal notice
+constexpr std::uint8_t kSerial = command::kSerial;
+constexpr std::uint8_t kVersion = command::kVersion;
+constexpr std::uint8_t kResistance = command::kResistance;
+constexpr std::uint8_t kMeasures = command::kMeasures;
+// The host program never asks for it; the request shares its reply's code.
+constexpr std::uint8_t kFirmware = inbound::kFirmwareReply;
 }  // namespace cmd
 
-// The frame bytes and special ids are the protocol's own.
+// So are the frame bytes and special ids.
 using ::trimora::kAllConsoles;
 using ::trimora::kDongleId;
 using ::trimora::kFrameEnd;
