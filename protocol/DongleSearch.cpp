@@ -76,11 +76,8 @@ void TDongleSearch::StartLooking(const std::optional<TPortSighting>& LostDevice)
     FLooking = true;
     FPlan.Begin(Now(), FLastPort, SightPorts(), SightLast(), LostDevice);
     FLastPort = FPlan.LastPort();
-    std::vector<std::string> folders = NodeFolders;
-    const std::size_t slash = FLastPort.rfind('/');
-    if (slash != std::string::npos && slash > 0) folders.push_back(FLastPort.substr(0, slash));
     FNodeEvents->ListenToDevices = DeviceEvents;
-    FNodeEvents->Follow(folders);
+    FNodeEvents->Follow(FoldersForPort(NodeFolders, FLastPort));
     if (!FNodeEvents->HearsDevices())
         if (TTraceLog* log = Application::Instance().TraceLog())
             log->WriteLine("dongle search: devices are not heard of; looking every second");

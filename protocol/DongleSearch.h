@@ -9,24 +9,24 @@
 #include "protocol/DongleSearchPlan.h"
 #include "protocol/ProtocolEvents.h"
 #include "runtime/TComponent.h"
+#include "serial/DeviceNodeEvents.h"
 
 namespace trimora {
 
 class TVelnWirelessProtocol;
 class TThreadedTimer;
-class TDeviceNodeEvents;
 
 // Owns "the dongle is lost" and the search for it afterwards. Once it follows the protocol it
 // takes the protocol's OnDisconnection: a loss (or a failed write's recovery that did not find
 // the dongle again) starts a search at once. It looks for the port where the dongle was last
 // found as soon as that path exists again, and for every serial port that appears on the
 // machine, each once (see TDongleSearchPlan). It looks on the GUI thread when the system tells
-// of a device coming or going (TDeviceNodeEvents: the devices' own events, a node appearing in
-// /dev or in the folder of that path) and does nothing in between; only where devices are not
-// heard of does it look once a second; elsewhere the timer brings only the first look, which
-// sees what changed before the watches were set.
-// Every probe is the protocol's TryDongleAt; after a find the protocol removes every console,
-// and OnFound tells the owner, which opens registration. It shows no progress window.
+// of a device coming or going (TDeviceNodeEvents: the devices' own events, a node appearing where
+// ports come and go or in the folder of that port) and does nothing in between; only where devices
+// are not heard of does it look once a second; elsewhere the timer brings only the first look,
+// which sees what changed before the watches were set. Every probe is the protocol's TryDongleAt;
+// after a find the protocol removes every console, and OnFound tells the owner, which opens
+// registration. It shows no progress window.
 class TDongleSearch : public TComponent {
   public:
     TDongleSearch(TComponent* AOwner, TVelnWirelessProtocol& Protocol);
@@ -55,7 +55,7 @@ class TDongleSearch : public TComponent {
     std::function<TDongleSearchPlan::Clock::time_point()> Now;
     // Folders whose entries coming and going bring the next look forward; none: the periodic
     // look only.
-    std::vector<std::string> NodeFolders = {"/dev", "/dev/serial/by-id"};
+    std::vector<std::string> NodeFolders = MachineNodeFolders();
     // Whether the devices' own events are listened to; off: the folders and the periodic look.
     bool DeviceEvents = true;
 
