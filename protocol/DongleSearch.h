@@ -38,9 +38,9 @@ class TDongleSearch : public TComponent {
     void Follow(const std::string& NamedPort);
     // Stops looking and following; a probe under way finishes.
     void Stop();
-    bool Looking() const { return FLooking; }
+    bool Looking() const { return FState >= TState::Waiting; }
     // Where the dongle was last found, or the port named; empty when there is none.
-    const std::string& LastPort() const { return FLastPort; }
+    const std::string& LastPort() const { return FPlan.LastPort(); }
 
     // One look at the machine when one is due, and the probes it asks for. The timer calls it;
     // tests call it with their own clock.
@@ -66,6 +66,18 @@ class TDongleSearch : public TComponent {
     TVelnProcedureEvent OnFound;  // the dongle answered; consoles removed
 
   private:
+    // Each state holds the ones before it: a probe is part of a look, a look of a search, a
+    // search of following the protocol.
+    enum class TState {
+        Idle,       // not following the protocol
+        Connected,  // following; the dongle is there
+        Waiting,    // looking; no look under way
+        Looking,    // a look is under way, and the probes it asked for
+        Probing,    // one of those probes is under way
+    };
+
+    class TInnerState;
+
     void Lost();
     void StartLooking(const std::optional<TPortSighting>& LostDevice);
     void StopLooking();
@@ -79,14 +91,9 @@ class TDongleSearch : public TComponent {
     TDongleSearchPlan FPlan;
     std::unique_ptr<TThreadedTimer> FTimer;
     std::unique_ptr<TDeviceNodeEvents> FNodeEvents;
-    std::string FLastPort;
     // The dongle's node where it was found: told apart from a node that replaces it.
     std::optional<TPortSighting> FDongleNode;
-    bool FFollowing = false;
-    bool FLookNow = false;
-    bool FLooking = false;
-    bool FProbing = false;
-    bool FPolling = false;
+    TState FState = TState::Idle;
 };
 
 }  // namespace trimora
