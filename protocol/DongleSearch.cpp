@@ -1,8 +1,9 @@
 #include "protocol/DongleSearch.h"
 
+#include <algorithm>
+
 #include "protocol/WirelessProtocol.h"
 #include "runtime/Application.h"
-#include "runtime/HandlerGuards.h"
 #include "runtime/UiHooks.h"
 #include "serial/ComPort.h"
 #include "serial/DeviceNodeEvents.h"
@@ -22,6 +23,25 @@ std::vector<std::string> QuietPortList() {
 }
 
 }  // namespace
+
+// Enters Inner, a state within the one the search is in, for the scope, and goes back to that one
+// when the scope ends, unless a transition meanwhile (a stop, a find) has left Inner already.
+class TDongleSearch::TInnerState {
+  public:
+    TInnerState(TState& State, TState Inner) : FState(State), FInner(Inner), FOuter(State) {
+        FState = Inner;
+    }
+    ~TInnerState() {
+        if (FState == FInner) FState = FOuter;
+    }
+    TInnerState(const TInnerState&) = delete;
+    TInnerState& operator=(const TInnerState&) = delete;
+
+  private:
+    TState& FState;
+    const TState FInner;
+    const TState FOuter;
+};
 
 TDongleSearch::TDongleSearch(TComponent* AOwner, TVelnWirelessProtocol& Protocol)
     : TComponent(AOwner), FProtocol(Protocol) {
@@ -45,42 +65,39 @@ TDongleSearch::~TDongleSearch() {
 }
 
 void TDongleSearch::Follow(const std::string& NamedPort) {
-    FFollowing = true;
+    if (FState == TState::Idle) FState = TState::Connected;
     FProtocol.OnDisconnection = [this] { Lost(); };
     if (FProtocol.Connected()) {
-        FLastPort = FProtocol.Port() != nullptr ? FProtocol.Port()->Port() : NamedPort;
-        FDongleNode = Sight(FLastPort);
+        FPlan.SetLastPort(FProtocol.Port() != nullptr ? FProtocol.Port()->Port() : NamedPort);
+        FDongleNode = Sight(LastPort());
         return;
     }
-    FLastPort = NamedPort;
+    FPlan.SetLastPort(NamedPort);
     FDongleNode.reset();
     StartLooking(std::nullopt);
 }
 
 void TDongleSearch::Stop() {
     StopLooking();
-    if (!FFollowing) return;
-    FFollowing = false;
+    if (FState == TState::Idle) return;
+    FState = TState::Idle;
     FProtocol.OnDisconnection = nullptr;
 }
 
 void TDongleSearch::Lost() {
     // A probe of the search's own that lost its device fails by itself; a search under way
     // goes on.
-    if (!FFollowing || FProbing || FLooking) return;
+    if (FState != TState::Connected) return;
     RaiseEvent(OnLost);
-    if (FFollowing) StartLooking(FDongleNode);
+    if (FState == TState::Connected) StartLooking(FDongleNode);
 }
 
 void TDongleSearch::StartLooking(const std::optional<TPortSighting>& LostDevice) {
-    FLooking = true;
-    FPlan.Begin(Now(), FLastPort, SightPorts(), SightLast(), LostDevice);
-    FLastPort = FPlan.LastPort();
-    std::vector<std::string> folders = NodeFolders;
-    const std::size_t slash = FLastPort.rfind('/');
-    if (slash != std::string::npos && slash > 0) folders.push_back(FLastPort.substr(0, slash));
+    // A look under way (the dongle lost again as it was found) finishes as it is.
+    FState = std::max(FState, TState::Waiting);
+    FPlan.Begin(Now(), LastPort(), SightPorts(), SightLast(), LostDevice);
     FNodeEvents->ListenToDevices = DeviceEvents;
-    FNodeEvents->Follow(folders);
+    FNodeEvents->Follow(FoldersForPort(NodeFolders, LastPort()));
     if (!FNodeEvents->HearsDevices())
         if (TTraceLog* log = Application::Instance().TraceLog())
             log->WriteLine("dongle search: devices are not heard of; looking every second");
@@ -89,7 +106,6 @@ void TDongleSearch::StartLooking(const std::optional<TPortSighting>& LostDevice)
 }
 
 void TDongleSearch::StopLooking() {
-    FLooking = false;
     FTimer->SetEnabled(false);
     FNodeEvents->Stop();
 }
@@ -102,33 +118,29 @@ std::vector<TPortSighting> TDongleSearch::SightPorts() {
 }
 
 std::optional<TPortSighting> TDongleSearch::SightLast() {
-    return FLastPort.empty() ? std::nullopt : Sight(FLastPort);
+    return LastPort().empty() ? std::nullopt : Sight(LastPort());
 }
 
 void TDongleSearch::NodeGone(const std::string& Path) {
     FPlan.Gone(Path);
-    FLastPort = FPlan.LastPort();
 }
 
 void TDongleSearch::LookNow() {
-    FLookNow = true;
+    FPlan.AskLook();
     Poll();
 }
 
 void TDongleSearch::Poll() {
-    if (!FLooking || FPolling) return;
-    if (!FLookNow && !FPlan.LookDue(Now())) return;
-    FLookNow = false;
-    const TFlagScope polling(FPolling);
+    if (FState != TState::Waiting || !FPlan.LookDue(Now())) return;
+    const TInnerState looking(FState, TState::Looking);
 
     const std::vector<std::string> probes = FPlan.Look(Now(), SightPorts(), SightLast());
-    FLastPort = FPlan.LastPort();
     // This look has seen what changed before the watches were set (the dongle back already);
     // where devices are heard of, only what they tell brings the next.
     if (FNodeEvents->HearsDevices()) FTimer->SetEnabled(false);
     for (const std::string& path : probes) {
         // Stopped meanwhile (the window closes), or the program is ending.
-        if (!FLooking || Application::Instance().QuitRequested()) return;
+        if (FState != TState::Looking || Application::Instance().QuitRequested()) return;
         if (Probe(path)) {
             Found();
             return;
@@ -139,15 +151,16 @@ void TDongleSearch::Poll() {
 }
 
 bool TDongleSearch::Probe(const std::string& Path) {
-    const TFlagScope probing(FProbing);
+    const TInnerState probing(FState, TState::Probing);
     RaiseEvent(OnProbing, Path);
     return FProtocol.TryDongleAt(Path);
 }
 
 void TDongleSearch::Found() {
     StopLooking();
-    FLastPort = FProtocol.Port() != nullptr ? FProtocol.Port()->Port() : FLastPort;
-    FDongleNode = Sight(FLastPort);
+    if (FState != TState::Idle) FState = TState::Connected;
+    if (FProtocol.Port() != nullptr) FPlan.SetLastPort(FProtocol.Port()->Port());
+    FDongleNode = Sight(LastPort());
     // As the start-up search does after a find: the dongle keeps no console from before.
     FProtocol.RemoveAllConsoles();
     // Lost again meanwhile: the search has begun again and says so itself.

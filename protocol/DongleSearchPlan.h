@@ -31,8 +31,10 @@ class TDongleSearchPlan {
                const std::vector<TPortSighting>& Present, const std::optional<TPortSighting>& Last,
                const std::optional<TPortSighting>& Lost);
 
-    // A look is due: never more than kLookInterval after the previous one.
+    // A look is due: never more than kLookInterval after the previous one, at once when asked.
     bool LookDue(Clock::time_point Now) const { return Now >= FNextLook; }
+    // The next look is due now (a device came or went), even while a look is under way.
+    void AskLook() { FNextLook = Clock::time_point::min(); }
     Clock::time_point NextLook() const { return FNextLook; }
 
     // One look: Present is the machine's serial ports, Last the last port's node when it exists.
@@ -46,6 +48,8 @@ class TDongleSearchPlan {
     void Failed(const std::string& Path);
     // Empty once a pseudo-terminal named as the last port has gone.
     const std::string& LastPort() const { return FLastPort; }
+    // The dongle answered at Port, or the user named it: the last port until the next Begin.
+    void SetLastPort(const std::string& Port) { FLastPort = Port; }
 
   private:
     struct Known {

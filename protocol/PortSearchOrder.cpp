@@ -14,7 +14,7 @@ bool WorthRemembering(const std::string& Port) {
 TFirstPort ChooseFirstPort(const std::string& Given, const std::string& Remembered,
                            const TDeviceRoots& Roots) {
     if (!Given.empty()) return {Given, TFirstPort::fpGiven};
-    // A device that is gone is not waited for: its by-id link went with it. A terminal that an
+    // A device that is gone is not waited for: its stable name went with it. A terminal that an
     // earlier version remembered is not opened.
     if (WorthRemembering(Remembered) && !PortDevice(Remembered, Roots).empty())
         return {Remembered, TFirstPort::fpRemembered};

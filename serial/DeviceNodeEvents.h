@@ -53,4 +53,10 @@ class TDeviceNodeEvents {
     std::unique_ptr<TImpl> FImpl;
 };
 
+// The folders where this machine's serial ports come and go: on Linux /dev and its links by id;
+// none on Windows, where ports have no folder.
+std::vector<std::string> MachineNodeFolders();
+// Folders and the folder of Port's own node where it is elsewhere (a link of the user's own).
+std::vector<std::string> FoldersForPort(std::vector<std::string> Folders, const std::string& Port);
+
 }  // namespace trimora

@@ -27,6 +27,16 @@ void TraceCannotWatch(const std::string& What, int Errno) {
 
 }  // namespace
 
+std::vector<std::string> MachineNodeFolders() {
+    return {kDeviceFolder, kDeviceFolder + "/serial/by-id"};
+}
+
+std::vector<std::string> FoldersForPort(std::vector<std::string> Folders, const std::string& Port) {
+    const std::size_t slash = Port.rfind('/');
+    if (slash != std::string::npos && slash > 0) Folders.push_back(Port.substr(0, slash));
+    return Folders;
+}
+
 struct TDeviceNodeEvents::TImpl {
     int Fd = -1;
     std::map<int, std::string> Folders;  // by watch descriptor

@@ -28,6 +28,16 @@ std::vector<std::string> ListedPorts(const std::string& List) {
 
 }  // namespace
 
+std::vector<std::string> MachineNodeFolders() {
+    return {};
+}
+
+// A port is a name, not a node in a folder.
+std::vector<std::string> FoldersForPort(std::vector<std::string> Folders,
+                                        const std::string& /*Port*/) {
+    return Folders;
+}
+
 // The registry's list of ports changes when an adapter comes or goes: a notification on its key
 // brings the next look forward, and a name gone from the list is a port removed.
 struct TDeviceNodeEvents::TImpl {
