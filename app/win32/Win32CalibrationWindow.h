@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/logic/CalibrationGeometry.h"
+#include "app/logic/CalibrationLook.h"
 
 namespace trimora {
 
@@ -96,7 +97,7 @@ class TWin32CalibrationWindow {
 
     int FOuterHeight = CalibrationGeometry::SmallOuterHeight;
     bool FShownOnce = false;
-    std::string FSpeedText = "Speed:";
+    std::string FSpeedText = CalibrationLook::SpeedLabel;
     bool FSpeedBold = false;
     std::string FTargetText;
     std::string FStatusText;
