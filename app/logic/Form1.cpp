@@ -100,6 +100,11 @@ void TForm1::Btn_P2Click(TObject*) {
 void TForm1::Btn_P3Click(TObject*) {
     ApplyPoint(3);
 }
+void TForm1::PointButtonClick(int Point) {
+    if (Point == 1) Btn_P1Click(nullptr);
+    if (Point == 2) Btn_P2Click(nullptr);
+    if (Point == 3) Btn_P3Click(nullptr);
+}
 
 std::string TForm1::InUnit(double Kmh) const {
     using namespace CalibrationLook;

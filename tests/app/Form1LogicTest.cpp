@@ -222,6 +222,22 @@ TEST(Form1Logic, ButtonsApplyTheirPointAndLevel) {
     }
 }
 
+// Both views hand a button's number over: 1..3 run their point, anything else is no button.
+TEST(Form1Logic, PointButtonNumbersRunTheirPoint) {
+    LogicOnDongle f;
+    ASSERT_TRUE(f.Form && f.Form->Protocol()->Connected());
+    f.Join(1);
+    for (int button : {3, 1, 2}) {
+        f.Form->PointButtonClick(button);
+        EXPECT_EQ(f.Form->CurrentPoint(), button - 1);
+        EXPECT_DOUBLE_EQ(f.Form->TargetSpeed(), 10.0 + 10 * button);
+    }
+    for (int notAButton : {0, 4, -1}) {
+        f.Form->PointButtonClick(notAButton);
+        EXPECT_EQ(f.Form->CurrentPoint(), 1) << notAButton;
+    }
+}
+
 TEST(Form1Logic, OnlyLowerCaseDShowsTheTextPane) {
     LogicOnDongle f;
     ASSERT_TRUE(f.Form);
