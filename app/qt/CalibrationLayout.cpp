@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/logic/CalibrationLook.h"
+#include "app/logic/DecimalText.h"
 
 namespace trimora {
 
@@ -129,9 +130,7 @@ void TCalibrationLayout::CreateControls() {
 }
 
 QString TCalibrationLayout::FormatOneDecimal(double Value) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(Value, 'f', 1);
+    return QString::fromStdString(OneDecimalText(Value, QLocale().decimalPoint().toStdString()));
 }
 
 void TCalibrationLayout::MuoviZonaObbiettivo(double Centre, double Width) {

@@ -51,7 +51,10 @@ class TWin32CalibrationWindow {
     void SetTargetText(const std::string& Text);
     // Left edge and width on the client area at 96 dpi.
     void SetZone(bool Visible, int Left, int Width);
+    // The arrow's left edge at 96 dpi, and whether it shows: the one place either is kept.
     void SetArrow(bool Visible, int Left);
+    bool ArrowVisible() const { return FArrowVisible; }
+    int ArrowLeft() const { return FArrowLeft; }
     void SetStatusText(const std::string& Text);
     // The window's height with its frame, at 96 dpi.
     void SetOuterHeight(int Height);
