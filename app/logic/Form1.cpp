@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "app/logic/CalibrationGeometry.h"
+#include "app/logic/CalibrationLook.h"
 #include "runtime/TickClock.h"
 #include "serial/ComPort.h"
 #include "support/ThdTimer.h"
@@ -99,16 +100,22 @@ void TForm1::Btn_P2Click(TObject*) {
 void TForm1::Btn_P3Click(TObject*) {
     ApplyPoint(3);
 }
+void TForm1::PointButtonClick(int Point) {
+    if (Point == 1) Btn_P1Click(nullptr);
+    if (Point == 2) Btn_P2Click(nullptr);
+    if (Point == 3) Btn_P3Click(nullptr);
+}
 
 std::string TForm1::InUnit(double Kmh) const {
-    if (FView.MphChecked()) return FView.FormatOneDecimal(Kmh / KmhPerMph) + " mph";
-    return FView.FormatOneDecimal(Kmh) + " km/h";
+    using namespace CalibrationLook;
+    if (FView.MphChecked()) return FView.FormatOneDecimal(Kmh / KmhPerMph) + " " + MphUnit;
+    return FView.FormatOneDecimal(Kmh) + " " + KmhUnit;
 }
 
 void TForm1::ApplyPoint(int Point) {
     const double speed = FPointSpeeds[Point - 1];
     FView.ShowTargetZone(speed, PointZoneWidth);
-    FView.ShowTarget("Target speed: " + InUnit(speed));
+    FView.ShowTarget(std::string(CalibrationLook::TargetLabel) + " " + InUnit(speed));
     FTargetSpeed = speed;
     if (Point != FTrackedPoint) FinishPoint();
     FTrackedPoint = Point;
@@ -143,11 +150,11 @@ void TForm1::tmpMeasureRecieved(TVelnWirelessConsoleMeasures& val, std::uint8_t 
     FollowPoint(speed, onTarget);
     MeasureFresh();
     FView.ShowArrowAt(speed);
-    FView.ShowSpeed("Speed: " + InUnit(speed), onTarget);
+    FView.ShowSpeed(std::string(CalibrationLook::SpeedLabel) + " " + InUnit(speed), onTarget);
 }
 
 void TForm1::TmpConsoleAdd(std::int32_t id) {
-    FView.SetCaption("Trimora: Connected");
+    FView.SetCaption(CalibrationLook::CaptionConnected);
     FinishPoint();    // a visit of the console followed so far, or of this one before it rejoined
     FConsoleId = id;  // resistances go to the console that joined last
     FProtocol->SetMeasures(true);
@@ -185,7 +192,7 @@ void TForm1::DongleLost() {
     if (FShutDown) return;
     FinishPoint();
     FDongleIdentity = {};  // another dongle may come
-    FView.SetCaption("Trimora: not connected!");
+    FView.SetCaption(CalibrationLook::CaptionNotConnected);
     FStaleTimer->SetEnabled(false);
     ShowStale();
     ShowStatus(WaitingForDongleText());
@@ -242,7 +249,9 @@ void TForm1::ShowStale() {
     // Before the first measure the window stays as it was laid out.
     if (!FMeasured || FStale) return;
     FStale = true;
-    FView.ShowSpeed(FView.MphChecked() ? "Speed: -- mph" : "Speed: -- km/h", false);
+    using namespace CalibrationLook;
+    FView.ShowSpeed(std::string(SpeedLabel) + " -- " + (FView.MphChecked() ? MphUnit : KmhUnit),
+                    false);
     FView.SetArrowVisible(false);  // an arrow would claim a speed
 }
 

@@ -49,6 +49,8 @@ class TForm1 {
     void Btn_P1Click(TObject* Sender);
     void Btn_P2Click(TObject* Sender);
     void Btn_P3Click(TObject* Sender);
+    // Point 1..3's button was clicked; any other number is no button.
+    void PointButtonClick(int Point);
     void tmpMeasureRecieved(TVelnWirelessConsoleMeasures& val, std::uint8_t id_console);
     void TmpConsoleAdd(std::int32_t id);
 

@@ -8,11 +8,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/logic/CalibrationLook.h"
+#include "app/logic/DecimalText.h"
+
 namespace trimora {
 
 namespace {
 
 using namespace CalibrationGeometry;
+
+QColor ToQColor(CalibrationLook::TColour Colour) {
+    return QColor(Colour.Red, Colour.Green, Colour.Blue);
+}
 
 // The text pane keeps its margins to the right and bottom of the client area as laid out when
 // the window changes size.
@@ -24,7 +31,7 @@ void Place(QWidget* Widget, const TControlRect& Rect) {
 
 QFont VersionFont() {
     QFont font;
-    font.setFamilies({QStringLiteral("Terminal")});
+    font.setFamilies({QString::fromUtf8(CalibrationLook::VersionFontFace)});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(VersionFontPixelHeight);
     return font;
@@ -41,7 +48,7 @@ QPushButton* MakeButton(QWidget* Parent, const QString& Caption, const TControlR
 
 QFont TCalibrationLayout::WindowFont() {
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif")});
+    font.setFamilies({QString::fromUtf8(CalibrationLook::WindowFontFace)});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(FontPixelHeight);
     return font;
@@ -60,7 +67,7 @@ TCalibrationLayout::~TCalibrationLayout() {
 }
 
 void TCalibrationLayout::CreateControls() {
-    setWindowTitle(QStringLiteral("Trimora: not connected!"));
+    setWindowTitle(QString::fromUtf8(CalibrationLook::CaptionNotConnected));
     setFont(WindowFont());
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Button));
@@ -72,18 +79,18 @@ void TCalibrationLayout::CreateControls() {
     // Siblings stack in creation order, so this order is also the drawing order.
     Zona = new TShape(this);
     Place(Zona, CalibrationGeometry::Zona);
-    Zona->SetBrushColor(Qt::white);
-    Zona->SetPenColor(Qt::black);
+    Zona->SetBrushColor(ToQColor(CalibrationLook::ScaleFill));
+    Zona->SetPenColor(ToQColor(CalibrationLook::Outline));
 
     ZonaObbiettivo = new TShape(this);
     Place(ZonaObbiettivo, CalibrationGeometry::ZonaObbiettivo);
-    ZonaObbiettivo->SetBrushColor(Qt::cyan);
-    ZonaObbiettivo->SetPenColor(Qt::black);
+    ZonaObbiettivo->SetBrushColor(ToQColor(CalibrationLook::TargetZoneFill));
+    ZonaObbiettivo->SetPenColor(ToQColor(CalibrationLook::Outline));
     ZonaObbiettivo->hide();
 
     Label1 = new TLabel(this);
     Label1->move(CalibrationGeometry::Label1.Left, CalibrationGeometry::Label1.Top);
-    Label1->SetCaption(QStringLiteral("Speed:"));
+    Label1->SetCaption(QString::fromUtf8(CalibrationLook::SpeedLabel));
 
     Label2 = new TLabel(this);
     Label2->SetRightAligned(true);
@@ -94,24 +101,25 @@ void TCalibrationLayout::CreateControls() {
     Place(Indicatore, CalibrationGeometry::Indicatore);
     Indicatore->SetActive(true);
     Indicatore->SetDirection(TVrArrowDirection::adDown);
-    Indicatore->SetColorLow(QColor(0, 128, 0));
-    Indicatore->SetColorHigh(QColor(0, 255, 0));
+    Indicatore->SetColorLow(ToQColor(CalibrationLook::ArrowInactiveFill));
+    Indicatore->SetColorHigh(ToQColor(CalibrationLook::ArrowActiveFill));
 
     Label3 = new TLabel(this);
     Label3->SetAutoSize(false);
     Place(Label3, CalibrationGeometry::Label3);
     Label3->setFont(VersionFont());
-    Label3->SetCaption(QStringLiteral("Ver. 2.0"));
+    Label3->SetCaption(QString::fromUtf8(CalibrationLook::VersionText));
 
-    Btn_P1 = MakeButton(this, QStringLiteral("P1"), CalibrationGeometry::Btn_P1);
-    Btn_P2 = MakeButton(this, QStringLiteral("P2"), CalibrationGeometry::Btn_P2);
-    Btn_P3 = MakeButton(this, QStringLiteral("P3"), CalibrationGeometry::Btn_P3);
+    using CalibrationLook::PointCaptions;
+    Btn_P1 = MakeButton(this, QString::fromUtf8(PointCaptions[0]), CalibrationGeometry::Btn_P1);
+    Btn_P2 = MakeButton(this, QString::fromUtf8(PointCaptions[1]), CalibrationGeometry::Btn_P2);
+    Btn_P3 = MakeButton(this, QString::fromUtf8(PointCaptions[2]), CalibrationGeometry::Btn_P3);
 
-    CheckBox1 = new QCheckBox(QStringLiteral("mph"), this);
+    CheckBox1 = new QCheckBox(QString::fromUtf8(CalibrationLook::MphCaption), this);
     Place(CheckBox1, CalibrationGeometry::CheckBox1);
     CheckBox1->setChecked(false);
 
-    Memo1 = new QPlainTextEdit(QStringLiteral("Memo1"), this);
+    Memo1 = new QPlainTextEdit(QString::fromUtf8(CalibrationLook::MemoText), this);
     Place(Memo1, CalibrationGeometry::Memo1);
     Memo1->setTabChangesFocus(true);  // Tab moves on, as in every other control here
 
@@ -122,9 +130,7 @@ void TCalibrationLayout::CreateControls() {
 }
 
 QString TCalibrationLayout::FormatOneDecimal(double Value) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(Value, 'f', 1);
+    return QString::fromStdString(OneDecimalText(Value, QLocale().decimalPoint().toStdString()));
 }
 
 void TCalibrationLayout::MuoviZonaObbiettivo(double Centre, double Width) {

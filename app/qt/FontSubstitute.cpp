@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include "app/logic/CalibrationLook.h"
+
 namespace trimora {
 
 namespace {
@@ -33,7 +35,7 @@ bool Installed(const QString& Family) {
 }  // namespace
 
 TFontStandIn MsSansSerifStandIn() {
-    return {QStringLiteral("MS Sans Serif"),
+    return {QString::fromUtf8(CalibrationLook::WindowFontFace),
             {QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf")},
             {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")}};
 }

@@ -18,15 +18,13 @@ TQtCalibrationWindow::TQtCalibrationWindow(TForm1::ProtocolSetup Setup, QWidget*
     : TCalibrationLayout(Parent) {
     // The buttons and keys reach TForm1 only once it exists: none come while it searches at
     // its creation, before the window is shown.
-    connect(Btn_P1, &QPushButton::clicked, this, [this] {
-        if (FForm) FForm->Btn_P1Click(nullptr);
-    });
-    connect(Btn_P2, &QPushButton::clicked, this, [this] {
-        if (FForm) FForm->Btn_P2Click(nullptr);
-    });
-    connect(Btn_P3, &QPushButton::clicked, this, [this] {
-        if (FForm) FForm->Btn_P3Click(nullptr);
-    });
+    int point = 1;
+    for (QPushButton* button : {Btn_P1, Btn_P2, Btn_P3}) {
+        connect(button, &QPushButton::clicked, this, [this, point] {
+            if (FForm) FForm->PointButtonClick(point);
+        });
+        ++point;
+    }
     OnKeyPreview = [this](char Key) {
         if (FForm) FForm->FormKeyPress(nullptr, Key);
     };

@@ -1,12 +1,10 @@
 #include <QTimer>
-#include <algorithm>
-#include <climits>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/logic/CommandLine.h"
+#include "app/logic/QuitAfter.h"
 #include "app/logic/Session.h"
 #include "app/logic/WindowlessCommands.h"
 #include "app/qt/QtCalibrationWindow.h"
@@ -59,23 +57,16 @@ int Run(TSession<TQtPlatform>& Session) {
     const TCommandLine& options = Session.Options;
     window.show();
     QApplication::setQuitOnLastWindowClosed(true);
-    QTimer quitAfter;
-    quitAfter.setSingleShot(true);
-    if (options.QuitAfter > 0) {
-        const double ms = std::min(options.QuitAfter * 1000.0, double(INT_MAX));
-        QObject::connect(&quitAfter, &QTimer::timeout, &window, [&] {
-            if (!options.Screenshot.empty()) {
-                const QString path = QString::fromLocal8Bit(options.Screenshot.c_str());
-                if (SaveWindowPicture(&window, path))
-                    std::printf("%s\n", options.Screenshot.c_str());
-                else
-                    Session.Warn("cannot save " + options.Screenshot);
-                std::fflush(stdout);
-            }
-            window.close();
-        });
-        quitAfter.start(static_cast<int>(ms));
-    }
+    const TQuitAfter quitAfter(
+        options, {.SavePicture =
+                      [&window](const std::string& Path) {
+                          return SaveWindowPicture(&window, QString::fromLocal8Bit(Path.c_str()));
+                      },
+                  .RequestClose =
+                      [&window] {
+                          QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+                      },
+                  .Warn = [&Session](const std::string& Text) { Session.Warn(Text); }});
     // A request that came while the dongle was searched for closes the window at once.
     if (Session.Signals->Requested()) QTimer::singleShot(0, &window, [&window] { window.close(); });
     return QApplication::exec();

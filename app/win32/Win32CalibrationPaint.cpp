@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/logic/ArrowShape.h"
+#include "app/logic/CalibrationLook.h"
 #include "app/win32/Win32CalibrationWindow.h"
 #include "app/win32/Win32Dpi.h"
 #include "app/win32/Win32Fonts.h"
@@ -13,12 +14,14 @@ namespace {
 
 using namespace CalibrationGeometry;
 
-constexpr COLORREF Black = RGB(0, 0, 0), White = RGB(255, 255, 255), Aqua = RGB(0, 255, 255);
-constexpr COLORREF Lime = RGB(0, 255, 0);
+constexpr COLORREF ToColorRef(CalibrationLook::TColour Colour) {
+    return RGB(Colour.Red, Colour.Green, Colour.Blue);
+}
+constexpr COLORREF Outline = ToColorRef(CalibrationLook::Outline);
 
 // A filled rectangle with its outline inside its bounds.
 void DrawShape(HDC Target, const RECT& Rect, COLORREF Fill, int PenWidth) {
-    HPEN pen = CreatePen(PS_INSIDEFRAME, PenWidth, Black);
+    HPEN pen = CreatePen(PS_INSIDEFRAME, PenWidth, Outline);
     HBRUSH brush = CreateSolidBrush(Fill);
     HGDIOBJ oldPen = SelectObject(Target, pen);
     HGDIOBJ oldBrush = SelectObject(Target, brush);
@@ -58,7 +61,7 @@ std::string MiddleElided(HDC Target, HFONT Font, const std::string& Text, int Wi
     return shown.size() == text.size() ? Text : Utf8FromWide(shown);
 }
 
-// The arrow pointing down, centred in its box, lime with a dark outline.
+// The arrow pointing down, centred in its box, active, with a dark outline.
 void DrawArrow(HDC Target, const RECT& Box, int Dpi) {
     const ArrowShape::TPoint origin = ArrowShape::OriginIn(Indicatore.Width, Indicatore.Height);
     std::array<POINT, ArrowShape::Outline().size()> points{};
@@ -67,8 +70,8 @@ void DrawArrow(HDC Target, const RECT& Box, int Dpi) {
         points[i] = {Box.left + ScaleToDpi(origin.X + p.X, Dpi),
                      Box.top + ScaleToDpi(origin.Y + p.Y, Dpi)};
     }
-    HPEN pen = CreatePen(PS_SOLID, ScaleToDpi(1, Dpi), Black);
-    HBRUSH brush = CreateSolidBrush(Lime);
+    HPEN pen = CreatePen(PS_SOLID, ScaleToDpi(1, Dpi), Outline);
+    HBRUSH brush = CreateSolidBrush(ToColorRef(CalibrationLook::ArrowActiveFill));
     HGDIOBJ oldPen = SelectObject(Target, pen);
     HGDIOBJ oldBrush = SelectObject(Target, brush);
     Polygon(Target, points.data(), static_cast<int>(points.size()));
@@ -92,8 +95,9 @@ void TWin32CalibrationWindow::Paint(HDC Target, const RECT& Client) {
     const int pen = ScaleToDpi(1, FDpi);
 
     // Later ones on top: the scale, the target zone, the two labels, the arrow, the version.
-    DrawShape(canvas, Scaled(Zona), White, pen);
-    if (FZoneVisible) DrawShape(canvas, Scaled(FZone), Aqua, pen);
+    DrawShape(canvas, Scaled(Zona), ToColorRef(CalibrationLook::ScaleFill), pen);
+    if (FZoneVisible)
+        DrawShape(canvas, Scaled(FZone), ToColorRef(CalibrationLook::TargetZoneFill), pen);
     DrawText(canvas, FSpeedBold ? FFonts->Bold() : FFonts->Regular(), FSpeedText,
              {Scaled(Label1).left, Scaled(Label1).top, width, Scaled(Label1).bottom}, DT_LEFT);
     DrawText(canvas, FFonts->Regular(), FTargetText,
@@ -101,7 +105,7 @@ void TWin32CalibrationWindow::Paint(HDC Target, const RECT& Client) {
     if (FArrowVisible)
         DrawArrow(canvas, Scaled({FArrowLeft, Indicatore.Top, Indicatore.Width, Indicatore.Height}),
                   FDpi);
-    DrawText(canvas, FFonts->Version(), "Ver. 2.0", Scaled(Label3), DT_LEFT);
+    DrawText(canvas, FFonts->Version(), CalibrationLook::VersionText, Scaled(Label3), DT_LEFT);
     const RECT status = Scaled(StatusLine);
     DrawText(canvas, FFonts->Regular(),
              MiddleElided(canvas, FFonts->Regular(), FStatusText, status.right - status.left),

@@ -1,7 +1,6 @@
 #include "app/win32/Win32CalibrationView.h"
 
-#include <cstdio>
-
+#include "app/logic/DecimalText.h"
 #include "runtime/Application.h"
 
 namespace trimora {
@@ -12,10 +11,7 @@ TWin32CalibrationView::TWin32CalibrationView(TForm1::ProtocolSetup Setup, HINSTA
                             // it searches at its creation, before the window is shown.
                             .PointClicked =
                                 [this](int Point) {
-                                    if (!FForm) return;
-                                    if (Point == 1) FForm->Btn_P1Click(nullptr);
-                                    if (Point == 2) FForm->Btn_P2Click(nullptr);
-                                    if (Point == 3) FForm->Btn_P3Click(nullptr);
+                                    if (FForm) FForm->PointButtonClick(Point);
                                 },
                             .KeyPressed =
                                 [this](char Key) {
@@ -70,13 +66,11 @@ void TWin32CalibrationView::ShowTarget(const std::string& Text) {
 }
 
 void TWin32CalibrationView::ShowArrowAt(double Speed) {
-    FArrowLeft = CalibrationGeometry::ArrowLeftAt(Speed);
-    FWindow.SetArrow(FArrowVisible, FArrowLeft);
+    FWindow.SetArrow(FWindow.ArrowVisible(), CalibrationGeometry::ArrowLeftAt(Speed));
 }
 
 void TWin32CalibrationView::SetArrowVisible(bool Visible) {
-    FArrowVisible = Visible;
-    FWindow.SetArrow(FArrowVisible, FArrowLeft);
+    FWindow.SetArrow(Visible, FWindow.ArrowLeft());
 }
 
 void TWin32CalibrationView::ShowTargetZone(double Centre, double Width) {
@@ -101,12 +95,8 @@ bool TWin32CalibrationView::MphChecked() const {
 }
 
 std::string TWin32CalibrationView::FormatOneDecimal(double Value) const {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", Value);
-    const char separator = Application::Instance().FormatSettings().DecimalSeparator;
-    for (char* c = text; *c != '\0'; ++c)
-        if (*c == '.') *c = separator;
-    return text;
+    return OneDecimalText(
+        Value, std::string(1, Application::Instance().FormatSettings().DecimalSeparator));
 }
 
 }  // namespace trimora

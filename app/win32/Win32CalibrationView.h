@@ -48,8 +48,6 @@ class TWin32CalibrationView : public TCalibrationView {
     void Close();
 
     TWin32CalibrationWindow FWindow;
-    bool FArrowVisible = true;
-    int FArrowLeft = CalibrationGeometry::Indicatore.Left;
     std::unique_ptr<TForm1> FForm;
 };
 

@@ -61,7 +61,8 @@ TWin32CalibrationWindow::TWin32CalibrationWindow(HINSTANCE Instance, TInput Inpu
     : FInstance(Instance), FInput(std::move(Input)) {
     RegisterWindowClass(FInstance, &WindowProc);
     // Created at the design size; the monitor's resolution is known once the window exists.
-    FWindow = CreateWindowExW(WindowExStyle, WindowClass().c_str(), L"Trimora: not connected!",
+    FWindow = CreateWindowExW(WindowExStyle, WindowClass().c_str(),
+                              WideFromUtf8(CalibrationLook::CaptionNotConnected).c_str(),
                               WindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, ClientWidth,
                               DesignClientHeight, nullptr, nullptr, FInstance, this);
     if (FWindow == nullptr) return;
@@ -81,17 +82,18 @@ void TWin32CalibrationWindow::Destroy() {
 }
 
 void TWin32CalibrationWindow::CreateControls() {
-    // Created in tab order: P1, P2, P3, the check box, the text pane.
-    static const char* const captions[3] = {"P1", "P2", "P3"};
+    // Created in tab order: P1, P2, P3, the check box, the text pane. ANSI controls, as their
+    // key preview reads ANSI characters: their own texts are plain ASCII.
     for (int i = 0; i < 3; ++i)
-        FButtons[i] = CreateWindowExA(
-            0, "BUTTON", captions[i], WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0,
-            0, FWindow, reinterpret_cast<HMENU>(PointButtonId + i), FInstance, nullptr);
-    FCheckBox =
-        CreateWindowExA(0, "BUTTON", "mph", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
-                        0, 0, 0, FWindow, reinterpret_cast<HMENU>(CheckBoxId), FInstance, nullptr);
+        FButtons[i] =
+            CreateWindowExA(0, "BUTTON", CalibrationLook::PointCaptions[i],
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, FWindow,
+                            reinterpret_cast<HMENU>(PointButtonId + i), FInstance, nullptr);
+    FCheckBox = CreateWindowExA(0, "BUTTON", CalibrationLook::MphCaption,
+                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 0, 0, 0,
+                                FWindow, reinterpret_cast<HMENU>(CheckBoxId), FInstance, nullptr);
     FMemo =
-        CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "Memo1",
+        CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", CalibrationLook::MemoText,
                         WS_CHILD | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0, 0,
                         0, 0, FWindow, reinterpret_cast<HMENU>(MemoId), FInstance, nullptr);
     CreateStatusTip();

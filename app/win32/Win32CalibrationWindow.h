@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/logic/CalibrationGeometry.h"
+#include "app/logic/CalibrationLook.h"
 
 namespace trimora {
 
@@ -50,7 +51,10 @@ class TWin32CalibrationWindow {
     void SetTargetText(const std::string& Text);
     // Left edge and width on the client area at 96 dpi.
     void SetZone(bool Visible, int Left, int Width);
+    // The arrow's left edge at 96 dpi, and whether it shows: the one place either is kept.
     void SetArrow(bool Visible, int Left);
+    bool ArrowVisible() const { return FArrowVisible; }
+    int ArrowLeft() const { return FArrowLeft; }
     void SetStatusText(const std::string& Text);
     // The window's height with its frame, at 96 dpi.
     void SetOuterHeight(int Height);
@@ -96,7 +100,7 @@ class TWin32CalibrationWindow {
 
     int FOuterHeight = CalibrationGeometry::SmallOuterHeight;
     bool FShownOnce = false;
-    std::string FSpeedText = "Speed:";
+    std::string FSpeedText = CalibrationLook::SpeedLabel;
     bool FSpeedBold = false;
     std::string FTargetText;
     std::string FStatusText;

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "app/logic/CalibrationGeometry.h"
+#include "app/logic/CalibrationLook.h"
 #include "app/win32/Win32Dpi.h"
 
 namespace trimora {
@@ -27,10 +28,11 @@ HFONT MakeFont(const char* Face, int CharacterHeight, int Weight, BYTE CharSet) 
 TWin32Fonts::TWin32Fonts(int Dpi) {
     using namespace CalibrationGeometry;
     const int height = ScaleToDpi(FontPixelHeight, Dpi);
-    FRegular = MakeFont("MS Sans Serif", height, FW_NORMAL, DEFAULT_CHARSET);
-    FBold = MakeFont("MS Sans Serif", height, FW_BOLD, DEFAULT_CHARSET);
+    using namespace CalibrationLook;
+    FRegular = MakeFont(WindowFontFace, height, FW_NORMAL, DEFAULT_CHARSET);
+    FBold = MakeFont(WindowFontFace, height, FW_BOLD, DEFAULT_CHARSET);
     FVersion =
-        MakeFont("Terminal", ScaleToDpi(VersionFontPixelHeight, Dpi), FW_NORMAL, OEM_CHARSET);
+        MakeFont(VersionFontFace, ScaleToDpi(VersionFontPixelHeight, Dpi), FW_NORMAL, OEM_CHARSET);
 }
 
 TWin32Fonts::~TWin32Fonts() {

@@ -2,13 +2,13 @@
 // Needs windows.h first.
 #include <shellapi.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/logic/CommandLine.h"
+#include "app/logic/QuitAfter.h"
 #include "app/logic/Session.h"
 #include "app/logic/WindowlessCommands.h"
 #include "app/win32/Win32CalibrationView.h"
@@ -20,7 +20,6 @@
 #include "runtime/Application.h"
 #include "runtime/TextEncoding.h"
 #include "runtime/win32/WideText.h"
-#include "support/ThdTimer.h"
 
 using namespace trimora;
 
@@ -64,23 +63,13 @@ int Run(TSession<TWin32Platform>& Session) {
     TWin32CalibrationView& view = *Session.Window;
     const TCommandLine& options = Session.Options;
     view.Show();
-    TThreadedTimer quitAfter(nullptr);
-    if (options.QuitAfter > 0) {
-        const double ms = std::clamp(options.QuitAfter * 1000.0, 1.0, double(MAXDWORD - 1));
-        quitAfter.SetInterval(static_cast<std::uint32_t>(ms));
-        quitAfter.OnTimer = [&](TObject*) {
-            quitAfter.SetEnabled(false);
-            if (!options.Screenshot.empty()) {
-                if (SaveWindowPicture(view.Window().Handle(), options.Screenshot))
-                    std::printf("%s\n", options.Screenshot.c_str());
-                else
-                    Session.Warn("cannot save " + options.Screenshot);
-                std::fflush(stdout);
-            }
-            view.CloseIfShown();
-        };
-        quitAfter.SetEnabled(true);
-    }
+    const TQuitAfter quitAfter(
+        options, {.SavePicture =
+                      [&view](const std::string& Path) {
+                          return SaveWindowPicture(view.Window().Handle(), Path);
+                      },
+                  .RequestClose = [&view] { view.CloseIfShown(); },
+                  .Warn = [&Session](const std::string& Text) { Session.Warn(Text); }});
     // A request that came while the dongle was searched for closes the window at once.
     if (Session.Signals->Requested()) view.CloseIfShown();
     return Session.Toolkit->Run();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/logic/CalibrationView.h"
+#include "app/logic/DecimalText.h"
 #include "app/logic/Form1.h"
 #include "tests/app/DongleTestSupport.h"
 
@@ -219,6 +220,45 @@ TEST(Form1Logic, ButtonsApplyTheirPointAndLevel) {
         EXPECT_EQ(f.Level(), c.level);
         EXPECT_FALSE(f.View.FocusedPoint.has_value());
         EXPECT_EQ(f.View.SpeedText, "Speed: 20.0 km/h");
+    }
+}
+
+// Both views write numbers this way; only the separator is theirs. Halves round to even on the
+// binary value, as the trace writes them.
+TEST(Form1Logic, OneDecimalTextTakesOnlyTheSeparatorFromTheUser) {
+    const struct {
+        double value;
+        const char* separator;
+        const char* text;
+    } cases[] = {
+        {1234.56, ".", "1234.6"},
+        {1234.56, ",", "1234,6"},
+        {20.000556, ",", "20,0"},
+        {0.25, ".", "0.2"},
+        {0.35, ".", "0.3"},
+        {12.0, "\xD9\xAB",
+         "12\xD9\xAB"
+         "0"},
+        {1e7, ".", "10000000.0"},
+        {0.0, ",", "0,0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OneDecimalText(c.value, c.separator), c.text) << c.value << c.separator;
+}
+
+// Both views hand a button's number over: 1..3 run their point, anything else is no button.
+TEST(Form1Logic, PointButtonNumbersRunTheirPoint) {
+    LogicOnDongle f;
+    ASSERT_TRUE(f.Form && f.Form->Protocol()->Connected());
+    f.Join(1);
+    for (int button : {3, 1, 2}) {
+        f.Form->PointButtonClick(button);
+        EXPECT_EQ(f.Form->CurrentPoint(), button - 1);
+        EXPECT_DOUBLE_EQ(f.Form->TargetSpeed(), 10.0 + 10 * button);
+    }
+    for (int notAButton : {0, 4, -1}) {
+        f.Form->PointButtonClick(notAButton);
+        EXPECT_EQ(f.Form->CurrentPoint(), 1) << notAButton;
     }
 }
 
