@@ -129,9 +129,9 @@ class Monitor:
             gone = self.cond.wait_for(lambda: name in self.deleted, 10)
         return "error" not in reply and gone
 
-    def device_add(self, spec):
-        arguments = dict(item.split("=", 1) for item in spec.split(",")[1:])
-        arguments["driver"] = spec.split(",")[0]
+    def device_add(self, device):
+        arguments = dict(item.split("=", 1) for item in device.split(",")[1:])
+        arguments["driver"] = device.split(",")[0]
         deadline = time.monotonic() + 5
         while True:
             reply = self.command("device_add", **arguments)
