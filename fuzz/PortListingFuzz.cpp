@@ -69,12 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (!linkName.empty() && linkName != "." && linkName != "..")
         fs::create_symlink("../../ttyUSB0", byId / linkName, ec);
 
-    const TDeviceRoots roots = bench.Tree.Roots();
-    const std::vector<std::string> machine = ListSerialPorts(roots.Sysfs);
+    const TDeviceTreeLookup lookup = bench.Tree.Lookup();
+    const std::vector<std::string> machine = ListSerialPorts(lookup.Roots().Sysfs);
     FUZZ_CHECK(machine.size() == 1);
-    const TFirstPort first = ChooseFirstPort(fields[6], "", roots);
-    const std::vector<std::string> order = PortSearchOrder(first, machine, roots);
-    const std::string listing = PortListingText(first, order, roots);
+    const TFirstPort first = ChooseFirstPort(fields[6], "", lookup);
+    const std::vector<std::string> order = PortSearchOrder(first, machine, lookup);
+    const std::string listing = PortListingText(first, order, lookup);
     FUZZ_CHECK(Printable(listing));
     // A vendor id of one plain word is a USB device, and shown as one.
     const std::string& vendor = fields[0];

@@ -11,6 +11,7 @@
 #include "app/logic/RememberedPort.h"
 #include "fuzz/FuzzCheck.h"
 #include "protocol/PortSearchOrder.h"
+#include "serial/posix/DeviceTreeLookup.h"
 #include "tests/common/ScratchFolder.h"
 
 namespace {
@@ -27,7 +28,7 @@ class Scratch {
         fs::create_directories(folder / "dev");
         File = (folder / "Trimora.conf").string();
         Copy = (folder / "Copy.conf").string();
-        Roots = {(folder / "sys").string(), (folder / "dev").string()};
+        Lookup = trimora::TDeviceTreeLookup({(folder / "sys").string(), (folder / "dev").string()});
     }
 
     void Write(const std::uint8_t* Data, std::size_t Size) {
@@ -37,7 +38,7 @@ class Scratch {
 
     std::string File;
     std::string Copy;
-    trimora::TDeviceRoots Roots;
+    trimora::TDeviceTreeLookup Lookup;
 
   private:
     trimora::test::ScratchFolder FFolder{"trimora-fuzz-conf"};
@@ -64,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         FUZZ_CHECK(ReadIniText(WithIniText(text, "Dongle/Port", port, lineEnd), "Dongle/Port") ==
                    port);
 
-    const TDeviceRoots& roots = scratch.Roots;
-    const TFirstPort first = ChooseFirstPort("", remembered, roots);
+    const TDeviceTreeLookup& lookup = scratch.Lookup;
+    const TFirstPort first = ChooseFirstPort("", remembered, lookup);
     FUZZ_CHECK(first.Source != TFirstPort::fpGiven);
-    const std::vector<std::string> order = PortSearchOrder(first, {"/dev/ttyS0"}, roots);
+    const std::vector<std::string> order = PortSearchOrder(first, {"/dev/ttyS0"}, lookup);
     FUZZ_CHECK(!order.empty());
     FUZZ_CHECK(std::set<std::string>(order.begin(), order.end()).size() == order.size());
     FUZZ_CHECK(std::none_of(order.begin(), order.end(), [](auto& p) { return p.empty(); }));

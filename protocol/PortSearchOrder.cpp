@@ -12,22 +12,22 @@ bool WorthRemembering(const std::string& Port) {
 }
 
 TFirstPort ChooseFirstPort(const std::string& Given, const std::string& Remembered,
-                           const TDeviceRoots& Roots) {
+                           const TPortLookup& Lookup) {
     if (!Given.empty()) return {Given, TFirstPort::fpGiven};
     // A device that is gone is not waited for: its stable name went with it. A terminal that an
     // earlier version remembered is not opened.
-    if (WorthRemembering(Remembered) && !PortDevice(Remembered, Roots).empty())
+    if (WorthRemembering(Remembered) && !Lookup.Device(Remembered).empty())
         return {Remembered, TFirstPort::fpRemembered};
     return {};
 }
 
 std::vector<std::string> PortSearchOrder(const TFirstPort& First,
                                          const std::vector<std::string>& MachinePorts,
-                                         const TDeviceRoots& Roots) {
+                                         const TPortLookup& Lookup) {
     std::vector<std::string> order;
     auto add = [&](const std::string& Name) {
         for (const std::string& known : order)
-            if (SameDevice(known, Name, Roots)) return;
+            if (Lookup.SameDevice(known, Name)) return;
         order.push_back(Name);
     };
     add(First.Source == TFirstPort::fpDefault ? std::string(kDefaultPortName) : First.Name);

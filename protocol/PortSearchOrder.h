@@ -21,13 +21,13 @@ struct TFirstPort {
 bool WorthRemembering(const std::string& Port);
 
 TFirstPort ChooseFirstPort(const std::string& Given, const std::string& Remembered,
-                           const TDeviceRoots& Roots = {});
+                           const TPortLookup& Lookup = MachinePortLookup());
 
 // Every port the search tries, in order, each device once: the first port, COM1 when the first
 // was only remembered (the usual start comes next), then the machine's ports.
 std::vector<std::string> PortSearchOrder(const TFirstPort& First,
                                          const std::vector<std::string>& MachinePorts,
-                                         const TDeviceRoots& Roots = {});
+                                         const TPortLookup& Lookup = MachinePortLookup());
 
 class TVelnWirelessProtocol;
 

@@ -5,13 +5,6 @@
 
 namespace trimora {
 
-// Where ports are looked up: the kernel's sysfs and the device folder. Tests point both at trees
-// of their own.
-struct TDeviceRoots {
-    std::string Sysfs = "/sys";
-    std::string Dev = "/dev";
-};
-
 // paNotSerial: something is there, but not a device a serial port can be (a file, a FIFO,
 // /dev/zero). paUnreachable: the name cannot be followed (a loop of links, too long a name).
 // paInUse: another program has the port open (Windows, whose ports open only once).
@@ -35,20 +28,30 @@ struct TPortDetails {
     std::string Description{}, HardwareId{};
 };
 
-// PortName as the serial port takes it (COM1, ttyUSB0, /dev/ttyUSB0, a by-id link).
-TPortDetails DescribePort(const std::string& PortName, const TDeviceRoots& Roots = {});
+// What the search, the remembered port and --list-ports ask of the machine about its ports.
+// MachinePortLookup() answers for this machine; POSIX tests answer from a device tree of their
+// own (serial/posix/DeviceTreeLookup.h). Port names are as the serial port takes them (COM1,
+// ttyUSB0, /dev/ttyUSB0, a by-id link).
+class TPortLookup {
+  public:
+    virtual ~TPortLookup() = default;
 
-// The device node PortName leads to, as DescribePort's Device, found without opening the port
-// (an open raises a real port's modem lines, and on Windows fails while another program holds
-// it); empty when there is none.
-std::string PortDevice(const std::string& PortName, const TDeviceRoots& Roots = {});
+    virtual TPortDetails Describe(const std::string& PortName) const = 0;
 
-// The link that names PortName's device across replugs (its first /dev/serial/by-id link), or
-// PortName itself when it has none.
-std::string StablePortName(const std::string& PortName, const TDeviceRoots& Roots = {});
+    // The device node PortName leads to, as Describe's Device, found without opening the port
+    // (an open raises a real port's modem lines, and on Windows fails while another program
+    // holds it); empty when there is none.
+    virtual std::string Device(const std::string& PortName) const = 0;
 
-// Whether two port names lead to the same device node (COM1 and /dev/ttyS0; a by-id link and
-// the node it points at). Names that lead nowhere are the same only when their paths are.
-bool SameDevice(const std::string& A, const std::string& B, const TDeviceRoots& Roots = {});
+    // The name that stays with PortName's device across replugs (its first /dev/serial/by-id
+    // link on Linux; a COM name stays with its adapter anyway), or PortName itself.
+    virtual std::string StableName(const std::string& PortName) const = 0;
+
+    // Whether two port names lead to the same device (COM1 and /dev/ttyS0; a by-id link and the
+    // node it points at). Names that lead nowhere are the same only when their paths are.
+    virtual bool SameDevice(const std::string& A, const std::string& B) const = 0;
+};
+
+const TPortLookup& MachinePortLookup();
 
 }  // namespace trimora

@@ -75,7 +75,7 @@ std::string Block(const std::string& Port, const TPortDetails& D, const std::str
 }  // namespace
 
 std::string PortListingText(const TFirstPort& First, const std::vector<std::string>& Ports,
-                            const TDeviceRoots& Roots) {
+                            const TPortLookup& Lookup) {
     std::string out;
     for (std::size_t i = 0; i < Ports.size(); ++i) {
         std::string why;
@@ -83,7 +83,7 @@ std::string PortListingText(const TFirstPort& First, const std::vector<std::stri
         if (i == 0 && First.Source == TFirstPort::fpRemembered)
             why = "remembered: the dongle answered here last time";
         if (i > 0) out += '\n';
-        out += Block(Ports[i], DescribePort(Ports[i], Roots), why);
+        out += Block(Ports[i], Lookup.Describe(Ports[i]), why);
     }
     return out;
 }

@@ -76,7 +76,7 @@ std::string TRememberedPort::PlainName(std::string Value) {
 
 void RememberFoundPort(const TVelnWirelessProtocol& Protocol, const TRememberedPort& Memory) {
     if (!Protocol.Connected() || Protocol.Port() == nullptr) return;
-    const std::string port = StablePortName(Protocol.Port()->Port());
+    const std::string port = MachinePortLookup().StableName(Protocol.Port()->Port());
     if (!WorthRemembering(port) || port == Memory.Load()) return;
     std::string error;
     if (!Memory.Store(port, error))

@@ -3,8 +3,6 @@
 // (ttyACM*) or the UART's platform or PNP device (ttyS*). That device's `driver` link names the
 // driver. USB descriptors (idVendor, idProduct, manufacturer, product, serial) sit in the USB
 // device's folder, one or two levels above the interface.
-#include "serial/PortDetails.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -18,6 +16,7 @@
 #include <system_error>
 
 #include "serial/PortAccessHint.h"
+#include "serial/posix/DeviceTreeLookup.h"
 #include "serial/posix/PortPath.h"
 
 namespace trimora {
@@ -25,13 +24,6 @@ namespace trimora {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The port's device path with /dev replaced by the device root.
-std::string UnderDevRoot(const std::string& PortName, const TDeviceRoots& Roots) {
-    const std::string path = DevicePathForPort(PortName);
-    if (Roots.Dev != "/dev" && path.rfind("/dev/", 0) == 0) return Roots.Dev + path.substr(4);
-    return path;
-}
 
 // Path with every link followed; empty when it leads nowhere.
 std::string Resolved(const fs::path& Path) {
@@ -113,38 +105,50 @@ TPortAccess AccessOf(const std::string& Path, const TDeviceRoots& Roots, std::st
 
 }  // namespace
 
-TPortDetails DescribePort(const std::string& PortName, const TDeviceRoots& Roots) {
+// The port's device path with /dev replaced by the device root.
+std::string TDeviceTreeLookup::UnderDevRoot(const std::string& PortName) const {
+    const std::string path = DevicePathForPort(PortName);
+    if (FRoots.Dev != "/dev" && path.rfind("/dev/", 0) == 0) return FRoots.Dev + path.substr(4);
+    return path;
+}
+
+TPortDetails TDeviceTreeLookup::Describe(const std::string& PortName) const {
     TPortDetails details;
-    details.Path = UnderDevRoot(PortName, Roots);
-    details.Device = PortDevice(PortName, Roots);
-    details.Access = AccessOf(details.Path, Roots, details.Reason);
+    details.Path = UnderDevRoot(PortName);
+    details.Device = Device(PortName);
+    details.Access = AccessOf(details.Path, FRoots, details.Reason);
     if (details.Access == TPortAccess::paDenied) details.Advice = PortAccessAdvice(details.Path);
     if (details.Device.empty()) return details;
 
-    const fs::path serialLinks = fs::path(Roots.Dev) / "serial";
+    const fs::path serialLinks = fs::path(FRoots.Dev) / "serial";
     details.ById = LinksTo(serialLinks / "by-id", details.Device);
     details.ByPath = LinksTo(serialLinks / "by-path", details.Device);
-    ReadSysfs(fs::path(details.Device).filename().string(), Roots, details);
+    ReadSysfs(fs::path(details.Device).filename().string(), FRoots, details);
     return details;
 }
 
-std::string PortDevice(const std::string& PortName, const TDeviceRoots& Roots) {
-    return Resolved(UnderDevRoot(PortName, Roots));
+std::string TDeviceTreeLookup::Device(const std::string& PortName) const {
+    return Resolved(UnderDevRoot(PortName));
 }
 
-std::string StablePortName(const std::string& PortName, const TDeviceRoots& Roots) {
-    const std::string device = PortDevice(PortName, Roots);
+std::string TDeviceTreeLookup::StableName(const std::string& PortName) const {
+    const std::string device = Device(PortName);
     if (device.empty()) return PortName;
     const std::vector<std::string> links =
-        LinksTo(fs::path(Roots.Dev) / "serial" / "by-id", device);
+        LinksTo(fs::path(FRoots.Dev) / "serial" / "by-id", device);
     return links.empty() ? PortName : links.front();
 }
 
-bool SameDevice(const std::string& A, const std::string& B, const TDeviceRoots& Roots) {
-    const std::string pathA = UnderDevRoot(A, Roots), pathB = UnderDevRoot(B, Roots);
+bool TDeviceTreeLookup::SameDevice(const std::string& A, const std::string& B) const {
+    const std::string pathA = UnderDevRoot(A), pathB = UnderDevRoot(B);
     const std::string deviceA = Resolved(pathA), deviceB = Resolved(pathB);
     if (deviceA.empty() || deviceB.empty()) return pathA == pathB;
     return deviceA == deviceB;
+}
+
+const TPortLookup& MachinePortLookup() {
+    static const TDeviceTreeLookup machine;
+    return machine;
 }
 
 }  // namespace trimora

@@ -17,12 +17,23 @@ std::string Upper(std::string Text) {
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return Text;
 }
+
+// Plug and Play and the registry answer for the whole machine; there is no tree to point
+// elsewhere.
+class TPnpPortLookup final : public TPortLookup {
+  public:
+    TPortDetails Describe(const std::string& PortName) const override;
+    std::string Device(const std::string& PortName) const override;
+    std::string StableName(const std::string& PortName) const override;
+    bool SameDevice(const std::string& A, const std::string& B) const override;
+};
+
 }  // namespace
 
-TPortDetails DescribePort(const std::string& PortName, const TDeviceRoots& /*Roots*/) {
+TPortDetails TPnpPortLookup::Describe(const std::string& PortName) const {
     TPortDetails details;
     details.Path = PortName;
-    details.Device = PortDevice(PortName);
+    details.Device = Device(PortName);
     details.Access = ProbePortAccess(PortName, details.Reason);
     if (const std::optional<TPnpPort> pnp = FindPnpPort(PortName)) {
         details.Description = pnp->FriendlyName;
@@ -38,18 +49,23 @@ TPortDetails DescribePort(const std::string& PortName, const TDeviceRoots& /*Roo
     return details;
 }
 
-std::string PortDevice(const std::string& PortName, const TDeviceRoots& /*Roots*/) {
+std::string TPnpPortLookup::Device(const std::string& PortName) const {
     return PortDeviceTarget(PortName);
 }
 
-std::string StablePortName(const std::string& PortName, const TDeviceRoots& /*Roots*/) {
+std::string TPnpPortLookup::StableName(const std::string& PortName) const {
     // A COM name stays with its adapter across replugs.
     return PortName;
 }
 
-bool SameDevice(const std::string& A, const std::string& B, const TDeviceRoots& /*Roots*/) {
+bool TPnpPortLookup::SameDevice(const std::string& A, const std::string& B) const {
     // Windows port names are not case-sensitive.
     return Upper(BarePortName(A)) == Upper(BarePortName(B));
+}
+
+const TPortLookup& MachinePortLookup() {
+    static const TPnpPortLookup machine;
+    return machine;
 }
 
 }  // namespace trimora

@@ -30,8 +30,8 @@ TEST(PortListing, OneBlockPerPortInSearchOrder) {
 
     const TFirstPort first{byId, TFirstPort::fpRemembered};
     const std::string text = PortListingText(
-        first, PortSearchOrder(first, {"/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyUSB0"}, t.Roots()),
-        t.Roots());
+        first, PortSearchOrder(first, {"/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyUSB0"}, t.Lookup()),
+        t.Lookup());
 
     const std::string open = t.NodesAreDevices() ? "this user may open it" : "not a serial device";
     EXPECT_EQ(text, byId +
@@ -71,7 +71,7 @@ TEST(PortListing, OneBlockPerPortInSearchOrder) {
 TEST(PortListing, APortGivenOnTheCommandLineIsSaidToBe) {
     FakeDeviceTree t;
     const TFirstPort first{"ttyUSB4", TFirstPort::fpGiven};
-    EXPECT_EQ(PortListingText(first, {"ttyUSB4"}, t.Roots()),
+    EXPECT_EQ(PortListingText(first, {"ttyUSB4"}, t.Lookup()),
               t.DevPath("ttyUSB4") +
                   " (ttyUSB4)  [given with --port]\n"
                   "  access:       no such device\n");
@@ -87,7 +87,7 @@ TEST(PortListing, ADevicesOwnStringsCannotSteerTheTerminal) {
                "5\x7F"});
     t.Node("ttyUSB0");
     const std::string text =
-        PortListingText({"ttyUSB0", TFirstPort::fpGiven}, {"ttyUSB0"}, t.Roots());
+        PortListingText({"ttyUSB0", TFirstPort::fpGiven}, {"ttyUSB0"}, t.Lookup());
     EXPECT_NE(text.find("  manufacturer: Evil?]0;owned? Corp\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  product:      Dongle?[2J\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  serial:       A?5?\n"), std::string::npos) << text;
@@ -97,7 +97,7 @@ TEST(PortListing, ADevicesOwnStringsCannotSteerTheTerminal) {
 TEST(PortListing, ARememberedPortsNameCannotSteerTheTerminal) {
     FakeDeviceTree t;
     const std::string link = "/dev/serial/by-id/usb-Evil\x1b]0;owned\x07-if00";
-    EXPECT_EQ(PortListingText({link, TFirstPort::fpRemembered}, {link}, t.Roots()),
+    EXPECT_EQ(PortListingText({link, TFirstPort::fpRemembered}, {link}, t.Lookup()),
               t.DevPath("serial/by-id/usb-Evil?]0;owned?-if00") +
                   "  [remembered: the dongle answered here last time]\n"
                   "  access:       no such device\n");

@@ -51,7 +51,7 @@ TEST_F(PortSearchOrderTest, TheGivenPortWinsThenARememberedOneWhileItsDeviceIsTh
          {"", TFirstPort::fpDefault}},
     };
     for (const Case& c : cases) {
-        const TFirstPort got = ChooseFirstPort(c.Given, c.Remembered, T.Roots());
+        const TFirstPort got = ChooseFirstPort(c.Given, c.Remembered, T.Lookup());
         EXPECT_EQ(got.Name, c.Want.Name) << c.Name;
         EXPECT_EQ(got.Source, c.Want.Source) << c.Name;
     }
@@ -76,7 +76,7 @@ TEST_F(PortSearchOrderTest, EachDeviceOnceInTheOrderTheSearchTriesThem) {
          {ById, "COM1", "/dev/ttyACM0"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PortSearchOrder(c.First, Machine, T.Roots()), c.Want) << c.Name;
+        EXPECT_EQ(PortSearchOrder(c.First, Machine, T.Lookup()), c.Want) << c.Name;
 }
 
 // A pseudo-terminal's number goes to the next terminal someone opens: the program must not open

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "serial/PortDetails.h"
+#include "serial/posix/DeviceTreeLookup.h"
 #include "tests/common/ScratchFolder.h"
 
 namespace trimora::test {
@@ -29,7 +29,9 @@ class FakeDeviceTree {
 
     std::filesystem::path Sysfs() const { return FRoot / "sys"; }
     std::filesystem::path Dev() const { return FRoot / "dev"; }
-    TDeviceRoots Roots() const { return {Sysfs().string(), Dev().string()}; }
+    TDeviceTreeLookup Lookup() const {
+        return TDeviceTreeLookup({Sysfs().string(), Dev().string()});
+    }
     std::string DevPath(const std::string& Name) const { return (Dev() / Name).string(); }
 
     // A USB serial adapter on USB port BusPort (1-2). Its tty hangs below a usb-serial port
@@ -67,7 +69,7 @@ class FakeDeviceTree {
         ::chmod(DevPath(Name).c_str(), Mode);
     }
     bool NodesAreDevices() const { return FNodesAreDevices; }
-    // What DescribePort says of a node of Node() that this user may open.
+    // What the lookup's Describe says of a node of Node() that this user may open.
     TPortAccess OpenNodeAccess() const {
         return FNodesAreDevices ? TPortAccess::paAllowed : TPortAccess::paNotSerial;
     }

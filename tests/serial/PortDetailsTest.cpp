@@ -31,7 +31,7 @@ class PortDetailsTest : public ::testing::Test {
         T.Node("ttyS0");
         T.Uart("ttyS1", "00:05", "serial");  // no node
     }
-    // The FTDI adapter as DescribePort sees it through Path: its node or one of its links.
+    // The FTDI adapter as the lookup's Describe sees it through Path: its node or one of its links.
     TPortDetails Ftdi(const std::string& Path) const {
         return {.Path = Path,
                 .Device = T.DevPath("ttyUSB0"),
@@ -80,7 +80,7 @@ TEST_F(PortDetailsTest, ReadsLinksDriverAndUsbDescriptors) {
         {"COM2", {.Path = T.DevPath("ttyS1"), .Access = TPortAccess::paMissing}},
     };
     for (const Case& c : cases) {
-        const TPortDetails got = DescribePort(c.Port, T.Roots());
+        const TPortDetails got = T.Lookup().Describe(c.Port);
         const TPortDetails& w = c.Want;
         SCOPED_TRACE(c.Port);
         EXPECT_EQ(got.Path, w.Path);
@@ -104,7 +104,7 @@ TEST_F(PortDetailsTest, ANodeThisUserMayNotOpenComesWithAdvice) {
     if (!T.NodesAreDevices()) GTEST_SKIP() << "only root makes device nodes";
     T.Node("ttyUSB0", 0600);
     auto check = [&] {
-        const TPortDetails d = DescribePort("/dev/ttyUSB0", T.Roots());
+        const TPortDetails d = T.Lookup().Describe("/dev/ttyUSB0");
         return d.Access == TPortAccess::paDenied &&
                d.Advice == "it belongs to the group root; ask for read and write access to it.";
     };
@@ -121,11 +121,11 @@ TEST_F(PortDetailsTest, ANodeThisUserMayNotOpenComesWithAdvice) {
 }
 
 TEST_F(PortDetailsTest, StableNameIsTheByIdLinkWhereThereIsOne) {
-    EXPECT_EQ(StablePortName("/dev/ttyUSB0", T.Roots()), ById);
-    EXPECT_EQ(StablePortName("ttyUSB0", T.Roots()), ById);
-    EXPECT_EQ(StablePortName(ById, T.Roots()), ById);
-    EXPECT_EQ(StablePortName("/dev/ttyACM0", T.Roots()), "/dev/ttyACM0");
-    EXPECT_EQ(StablePortName("/dev/ttyUSB9", T.Roots()), "/dev/ttyUSB9") << "no such device";
+    EXPECT_EQ(T.Lookup().StableName("/dev/ttyUSB0"), ById);
+    EXPECT_EQ(T.Lookup().StableName("ttyUSB0"), ById);
+    EXPECT_EQ(T.Lookup().StableName(ById), ById);
+    EXPECT_EQ(T.Lookup().StableName("/dev/ttyACM0"), "/dev/ttyACM0");
+    EXPECT_EQ(T.Lookup().StableName("/dev/ttyUSB9"), "/dev/ttyUSB9") << "no such device";
 }
 
 TEST_F(PortDetailsTest, SameDeviceFollowsNamesAndLinks) {
@@ -143,5 +143,5 @@ TEST_F(PortDetailsTest, SameDeviceFollowsNamesAndLinks) {
         {"/dev/ttyUSB7", "/dev/ttyUSB0", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SameDevice(c.A, c.B, T.Roots()), c.Same) << c.A << " / " << c.B;
+        EXPECT_EQ(T.Lookup().SameDevice(c.A, c.B), c.Same) << c.A << " / " << c.B;
 }

@@ -44,12 +44,12 @@ bool WriteAll(HANDLE Device, const std::string& Bytes) {
 }  // namespace
 
 TEST(PortDetailsOnWindows, APortThatIsNotThereIsMissing) {
-    const TPortDetails d = DescribePort("COM99");
+    const TPortDetails d = MachinePortLookup().Describe("COM99");
     EXPECT_EQ(d.Path, "COM99");
     EXPECT_EQ(d.Access, TPortAccess::paMissing);
-    EXPECT_EQ(PortDevice("COM99"), "");
+    EXPECT_EQ(MachinePortLookup().Device("COM99"), "");
     // wine's COM1 and Windows' own have a DOS device: the same without an open as with one.
-    EXPECT_EQ(PortDevice("COM1"), DescribePort("COM1").Device);
+    EXPECT_EQ(MachinePortLookup().Device("COM1"), MachinePortLookup().Describe("COM1").Device);
     EXPECT_EQ(d.Description, "");
     EXPECT_FALSE(d.Usb);
 }
@@ -60,7 +60,7 @@ TEST(PortDetailsOnWindows, WhatOpensButIsNoSerialPortIsSaidSo) {
     // NUL and a disk open as a device does; a folder is refused as a held port is.
     for (const std::string& name : {std::string("NUL"), std::string("\\\\.\\NUL"),
                                     std::string(windows), std::string("\\\\.\\PhysicalDrive0")}) {
-        const TPortDetails d = DescribePort(name);
+        const TPortDetails d = MachinePortLookup().Describe(name);
         EXPECT_NE(d.Access, TPortAccess::paAllowed) << name;
         EXPECT_NE(d.Access, TPortAccess::paInUse) << name;
         if (name.find("PhysicalDrive") == std::string::npos) {
@@ -76,7 +76,7 @@ TEST_F(PortDetailsOnCom, APortPlugAndPlayListsIsDescribedByItsDevice) {
                                    L"FTDIBUS\\COMPORT&VID_0403&PID_6001", L"FTDI", L"FTDIBUS"});
     ASSERT_TRUE(device.Made()) << device.Error();
     for (const std::string name : {"COM31", "\\\\.\\COM31"}) {
-        const TPortDetails d = DescribePort(name);
+        const TPortDetails d = MachinePortLookup().Describe(name);
         EXPECT_EQ(d.Access, TPortAccess::paAllowed) << name;
         EXPECT_EQ(d.Description, "USB Serial Port (COM31)") << name;
         EXPECT_EQ(d.HardwareId, "FTDIBUS\\COMPORT&VID_0403&PID_6001") << name;
@@ -86,7 +86,7 @@ TEST_F(PortDetailsOnCom, APortPlugAndPlayListsIsDescribedByItsDevice) {
         EXPECT_EQ(d.VendorId + ":" + d.ProductId, "0403:6001") << name;
     }
     // Another port's device says nothing of this one.
-    EXPECT_EQ(DescribePort("COM3").Description, "");
+    EXPECT_EQ(MachinePortLookup().Describe("COM3").Description, "");
 }
 
 TEST_F(PortDetailsOnCom, APortAnotherProgramHoldsIsInUseAndKeepsWorking) {
@@ -94,11 +94,11 @@ TEST_F(PortDetailsOnCom, APortAnotherProgramHoldsIsInUseAndKeepsWorking) {
     HANDLE held = INVALID_HANDLE_VALUE;
     bool pipe = false;
     ASSERT_EQ(OpenCommDevice(line->Name(), held, pipe), 0u);
-    const TPortDetails d = DescribePort(line->Name());
+    const TPortDetails d = MachinePortLookup().Describe(line->Name());
     // Its device is looked up without an open, whoever holds it, as the listing finds it. (wine
     // names no DOS device for a port mapped after it started: then both are empty.)
-    EXPECT_EQ(PortDevice(line->Name()), d.Device);
-    EXPECT_EQ(PortDevice("\\\\.\\" + line->Name()), d.Device);
+    EXPECT_EQ(MachinePortLookup().Device(line->Name()), d.Device);
+    EXPECT_EQ(MachinePortLookup().Device("\\\\.\\" + line->Name()), d.Device);
     // The look opened and closed the port beside the holder's handle: the holder's line works.
     EXPECT_TRUE(WriteAll(held, "ping"));
     EXPECT_EQ(line->Receive(4), "ping");
