@@ -21,6 +21,7 @@
 #include "tests/common/ScratchFolder.h"
 #include "tests/e2e/VirtualDisplay.h"
 #include "tests/wine/DesktopTools.h"
+#include "tests/wine/WineDongle.h"
 #include "tests/wine/WineSession.h"
 #include "tools/dongle_sim/DongleSim.h"
 
@@ -145,9 +146,8 @@ TEST_F(WindowsInstaller, InstallsTheSixtyFourBitProgramForTheUserRunsAndUninstal
 
     // The installed program runs: it finds the dongle on COM7, opens registration and ends.
     sim::DongleSim dongle;
-    std::string error;
-    ASSERT_TRUE(dongle.Start(&error)) << error;
-    ASSERT_TRUE(Wine.PlugComPort(7, dongle.SlavePath(), error)) << error;
+    test::PlugDongle(Wine, dongle, 7);
+    if (HasFatalFailure()) return;
     test::ProgramProcess program = InstalledProgram(folder, 2);
     EXPECT_EQ(test::RunToEnd(program, 60s), 0) << program.Err();
     EXPECT_TRUE(dongle.WaitForHostFrame(RegistrationOpened, 1s)) << "registration never opened";
@@ -165,9 +165,8 @@ TEST_F(WindowsInstaller, WhileTrimoraRunsAReinstallAndAnUninstallFailAndChangeNo
     const std::string program = Contents(folder / "trimora.exe");
 
     sim::DongleSim dongle;
-    std::string error;
-    ASSERT_TRUE(dongle.Start(&error)) << error;
-    ASSERT_TRUE(Wine.PlugComPort(7, dongle.SlavePath(), error)) << error;
+    test::PlugDongle(Wine, dongle, 7);
+    if (HasFatalFailure()) return;
     test::ProgramProcess running = InstalledProgram(folder, 45);
     ASSERT_TRUE(running.Start());
     ASSERT_TRUE(dongle.WaitForHostFrame(RegistrationOpened, 30s)) << running.Err();

@@ -15,6 +15,7 @@
 #include "tests/common/ScratchFolder.h"
 #include "tests/e2e/VirtualDisplay.h"
 #include "tests/wine/DesktopTools.h"
+#include "tests/wine/WineProgramFixture.h"
 #include "tests/wine/WineSession.h"
 #include "tools/dongle_sim/DongleSim.h"
 
@@ -32,29 +33,14 @@ const char* const kWindowClass = "TrimoraCalibrationWindow";
 constexpr int kFirstSilentPort = 6;  // COM6 and the next ones
 constexpr int kDonglePort = 5;
 
-class WindowsProgramEnd : public ::testing::Test {
+class WindowsProgramEnd : public test::WineProgramFixture {
   protected:
-    void SetUp() override {
-        ASSERT_FALSE(Scratch.Path().empty());
-        std::string error;
-        ASSERT_TRUE(Display.StartAsThisProcessDisplay(error)) << error;
-        ASSERT_TRUE(Manager.Start(Scratch.Path(), error)) << error;
-        ASSERT_TRUE(Wine.Start(error)) << error;
-        ForgetRememberedPort();
-    }
+    WindowsProgramEnd() : WineProgramFixture("trimora-wine-end") {}
+
     void TearDown() override {
         for (std::size_t i = 0; i < Silent.size(); ++i)
             Wine.UnplugComPort(kFirstSilentPort + static_cast<int>(i));
-        ForgetRememberedPort();
-    }
-
-    // The prefix is shared: what a run keeps is no other test's start.
-    void ForgetRememberedPort() {
-        std::error_code ignored;
-        for (const auto& user : fs::directory_iterator(Wine.HostPath("C:\\users"), ignored)) {
-            fs::remove_all(user.path() / "AppData/Roaming/Trimora", ignored);
-            fs::remove_all(user.path() / "AppData/Local/Trimora", ignored);
-        }
+        WineProgramFixture::TearDown();
     }
 
     // Count devices that open but never answer, as COM6, COM7, ... listed in the registry.
@@ -63,10 +49,8 @@ class WindowsProgramEnd : public ::testing::Test {
             sim::SimConfig config;
             config.Faults.Silent = true;
             Silent.push_back(std::make_unique<sim::DongleSim>(config));
-            std::string error;
-            ASSERT_TRUE(Silent.back()->Start(&error)) << error;
-            ASSERT_TRUE(Wine.PlugComPort(kFirstSilentPort + i, Silent.back()->SlavePath(), error))
-                << error;
+            PlugDongle(*Silent.back(), kFirstSilentPort + i);
+            if (HasFatalFailure()) return;
         }
     }
 
@@ -77,16 +61,6 @@ class WindowsProgramEnd : public ::testing::Test {
                 EXPECT_EQ(hex, kVersionRequest) << "COM" << kFirstSilentPort + i;
     }
 
-    ProgramProcess Program(const std::vector<std::string>& Arguments, const std::string& Name) {
-        std::vector<std::string> command{TRIMORA_WINDOWS_PROGRAM};
-        command.insert(command.end(), Arguments.begin(), Arguments.end());
-        return ProgramProcess(Wine.Command(command), Wine.Environment(), Scratch.Path(), Name);
-    }
-
-    test::ScratchFolder Scratch{"trimora-wine-end"};
-    test::VirtualDisplay Display;
-    test::WindowManager Manager;
-    test::WineSession Wine{TRIMORA_WINE_PREFIX, Scratch.Path()};
     std::vector<std::unique_ptr<sim::DongleSim>> Silent;
 };
 
@@ -124,12 +98,9 @@ TEST_F(WindowsProgramEnd, ACloseRequestDuringTheStartUpSearchEndsIt) {
 // dongle goodbye and closes the port): the next start waits for it instead of saying that
 // Trimora runs but does not answer.
 TEST_F(WindowsProgramEnd, AStartRightAfterCloseRunsAsTheFirst) {
-    sim::SimConfig config;
-    config.LinkPath = Wine.Prefix() + "/dosdevices/com" + std::to_string(kDonglePort);
-    sim::DongleSim dongle(config);
-    std::string error;
-    ASSERT_TRUE(dongle.Start(&error)) << error;
-    ASSERT_TRUE(Wine.PlugComPort(kDonglePort, dongle.SlavePath(), error)) << error;
+    sim::DongleSim dongle(DongleOnCom(kDonglePort, false));
+    PlugDongle(dongle, kDonglePort);
+    if (HasFatalFailure()) return;
     ProgramProcess first = Program({"--port", "COM5"}, "first");
     ASSERT_TRUE(first.Start());
     const auto window = test::FindWindow("^Trimora: Connected$", 60s, Scratch.Path());

@@ -23,6 +23,7 @@
 #include "tests/common/ScratchFolder.h"
 #include "tests/e2e/VirtualDisplay.h"
 #include "tests/wine/DesktopTools.h"
+#include "tests/wine/WineProgramFixture.h"
 #include "tests/wine/WineSession.h"
 #include "tools/dongle_sim/DongleSim.h"
 #include "tools/dongle_sim/SpeedModel.h"
@@ -79,28 +80,9 @@ std::optional<double> ArrowCentre(const test::ScreenPicture& Picture) {
     return (lime.front() + lime.back()) / 2.0;
 }
 
-class WindowsProgram : public ::testing::Test {
+class WindowsProgram : public test::WineProgramFixture {
   protected:
-    void SetUp() override {
-        ASSERT_FALSE(Scratch.Path().empty());
-        std::string error;
-        ASSERT_TRUE(Display.StartAsThisProcessDisplay(error)) << error;
-        ASSERT_TRUE(Manager.Start(Scratch.Path(), error)) << error;
-        ASSERT_TRUE(Wine.Start(error)) << error;
-        ForgetRememberedPort();  // a fresh user: nothing remembered from an earlier run
-    }
-    // The prefix is shared: what this run remembered is no other test's start.
-    void TearDown() override { ForgetRememberedPort(); }
-
-    // The remembered port, and the calibration records the runs keep: the other tests of the
-    // prefix see a user without either.
-    void ForgetRememberedPort() {
-        std::error_code ignored;
-        for (const auto& user : fs::directory_iterator(Wine.HostPath("C:\\users"), ignored)) {
-            fs::remove_all(user.path() / "AppData/Roaming/Trimora", ignored);
-            fs::remove_all(user.path() / "AppData/Local/Trimora", ignored);
-        }
-    }
+    WindowsProgram() : WineProgramFixture("trimora-wine") {}
 
     // A screenshot of the window, kept in the build folder to be looked at, with the arrow's
     // middle at Centre.
@@ -113,29 +95,14 @@ class WindowsProgram : public ::testing::Test {
         ASSERT_TRUE(centre) << "no arrow in " << shot;
         EXPECT_NEAR(*centre, Centre, 1.0) << shot;
     }
-
-    test::ScratchFolder Scratch{"trimora-wine"};
-    test::VirtualDisplay Display;
-    test::WindowManager Manager;
-    test::WineSession Wine{TRIMORA_WINE_PREFIX, Scratch.Path()};
 };
 
 }  // namespace
 
 TEST_F(WindowsProgram, FindsTheDongleInTheRegistryListCalibratesSurvivesAReplugAndShutsDown) {
-    sim::SimConfig config;
-    // The emulator's slave as wine's COM5: re-pointed at each replug, gone while unplugged.
-    config.LinkPath = Wine.Prefix() + "/dosdevices/com" + std::to_string(DonglePort);
-    config.ResistanceLagMs = 0;
-    sim::ConsoleConfig console;
-    console.Id = 1;
-    console.JoinDelayMs = 300;
-    console.Profile = sim::SpeedProfile::Constant(20.0 / sim::ResistanceFactor(100));
-    config.Consoles = {console};
-    sim::DongleSim dongle(config);
-    std::string error;
-    ASSERT_TRUE(dongle.Start(&error)) << error;
-    ASSERT_TRUE(Wine.PlugComPort(DonglePort, dongle.SlavePath(), error)) << error;
+    sim::DongleSim dongle(DongleOnCom(DonglePort, true));
+    PlugDongle(dongle, DonglePort);
+    if (HasFatalFailure()) return;
 
     // No --port: COM1 first, then the registry's list.
     ProgramProcess program(Wine.Command({TRIMORA_WINDOWS_PROGRAM}), Wine.Environment(),
@@ -185,6 +152,7 @@ TEST_F(WindowsProgram, FindsTheDongleInTheRegistryListCalibratesSurvivesAReplugA
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(program.Running()) << program.Err();
     const std::uint64_t replugged = dongle.NextHostFrameSequence();
+    std::string error;
     ASSERT_TRUE(dongle.Reconnect(&error)) << error;
     ASSERT_TRUE(Wine.PlugComPort(DonglePort, dongle.SlavePath(), error)) << error;
     EXPECT_TRUE(dongle.WaitForHostFrame(kStartMeasures, 20s, replugged))
@@ -223,18 +191,9 @@ TEST_F(WindowsProgram, FindsTheDongleInTheRegistryListCalibratesSurvivesAReplugA
 }
 
 TEST_F(WindowsProgram, KeepsTheCalibrationRecordInTheUsersLocalAppDataAsOnLinux) {
-    sim::SimConfig config;
-    config.LinkPath = Wine.Prefix() + "/dosdevices/com" + std::to_string(DonglePort);
-    config.ResistanceLagMs = 0;
-    sim::ConsoleConfig console;
-    console.Id = 1;
-    console.JoinDelayMs = 300;
-    console.Profile = sim::SpeedProfile::Constant(20.0 / sim::ResistanceFactor(100));
-    config.Consoles = {console};
-    sim::DongleSim dongle(config);
-    std::string error;
-    ASSERT_TRUE(dongle.Start(&error)) << error;
-    ASSERT_TRUE(Wine.PlugComPort(DonglePort, dongle.SlavePath(), error)) << error;
+    sim::DongleSim dongle(DongleOnCom(DonglePort, true));
+    PlugDongle(dongle, DonglePort);
+    if (HasFatalFailure()) return;
     std::error_code ignored;
     std::vector<fs::path> folders;
     for (const auto& user : fs::directory_iterator(Wine.HostPath("C:\\users"), ignored)) {
@@ -375,18 +334,9 @@ std::string HostFileText(const std::string& Path) {
 TEST_F(WindowsProgram, KeepsItsFilesInAProfileOutsideTheCodePage) {
     ProfileOutsideCodePage profile(Wine);
     ASSERT_TRUE(profile.Made());
-    sim::SimConfig config;
-    config.LinkPath = Wine.Prefix() + "/dosdevices/com" + std::to_string(DonglePort);
-    config.ResistanceLagMs = 0;
-    sim::ConsoleConfig console;
-    console.Id = 1;
-    console.JoinDelayMs = 300;
-    console.Profile = sim::SpeedProfile::Constant(20.0 / sim::ResistanceFactor(100));
-    config.Consoles = {console};
-    sim::DongleSim dongle(config);
-    std::string error;
-    ASSERT_TRUE(dongle.Start(&error)) << error;
-    ASSERT_TRUE(Wine.PlugComPort(DonglePort, dongle.SlavePath(), error)) << error;
+    sim::DongleSim dongle(DongleOnCom(DonglePort, true));
+    PlugDongle(dongle, DonglePort);
+    if (HasFatalFailure()) return;
 
     const std::string trace =
         std::string(ProfileOutsideCodePage::Profile) + "\\\xC5\xBC\xC3\xB3\xC5\x82w \xD0\xB6.log";

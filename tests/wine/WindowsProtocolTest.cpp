@@ -15,6 +15,7 @@
 #include "tests/common/HostFrames.h"
 #include "tests/common/ProgramProcess.h"
 #include "tests/common/ScratchFolder.h"
+#include "tests/wine/WineDongle.h"
 #include "tests/wine/WineSession.h"
 #include "tools/dongle_sim/DongleSim.h"
 
@@ -66,15 +67,14 @@ TEST(WindowsProtocol, FindsTheDongleAfterCom1FailsAndAgainAfterEachReplug) {
     std::string error;
     ASSERT_TRUE(wine.Start(error)) << error;
 
-    sim::SimConfig config;
-    config.LinkPath = wine.Prefix() + "/dosdevices/com" + std::to_string(DonglePort);
+    sim::SimConfig config = test::DongleOnCom(wine, DonglePort, false);
     sim::ConsoleConfig console;
     console.Id = 1;
     console.JoinDelayMs = 300;
     config.Consoles = {console};
     sim::DongleSim dongle(config);
-    ASSERT_TRUE(dongle.Start(&error)) << error;
-    ASSERT_TRUE(wine.PlugComPort(DonglePort, dongle.SlavePath(), error)) << error;
+    test::PlugDongle(wine, dongle, DonglePort);
+    if (::testing::Test::HasFatalFailure()) return;
 
     ProgramProcess probe(wine.Command({TRIMORA_PROTOCOL_PROBE, "50"}), wine.Environment(),
                          scratch.Path(), "protocol-probe");
