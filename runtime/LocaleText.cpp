@@ -1,9 +1,10 @@
 #include "runtime/LocaleText.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <locale>
+#include <sstream>
 
 #include "runtime/CalendarTime.h"
 
@@ -75,10 +76,13 @@ bool TryTextToFloat(const std::string& Text, const TFormatSettings& Fmt, long do
         else if (c == '.')
             return false;
     }
-    errno = 0;
-    char* end = nullptr;
-    long double v = std::strtold(s.c_str(), &end);  // LC_NUMERIC stays "C"
-    if (end == s.c_str() || *end != '\0' || errno == ERANGE) return false;
+    // Read in the classic locale, not the C library's: a toolkit may switch LC_NUMERIC to the
+    // user's (Qt does, when its application is made), and strtold would then stop at the '.'.
+    std::istringstream in(s);
+    in.imbue(std::locale::classic());
+    long double v = 0;
+    in >> v;
+    if (in.fail() || in.peek() != std::char_traits<char>::eof()) return false;
     Value = v;
     return true;
 }

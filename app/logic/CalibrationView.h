@@ -29,8 +29,6 @@ class TCalibrationView {
     virtual void FocusPointButton(int Point) = 0;
 
     virtual bool MphChecked() const = 0;
-    // A number with one decimal in the user's format, without group separators.
-    virtual std::string FormatOneDecimal(double Value) const = 0;
 };
 
 }  // namespace trimora

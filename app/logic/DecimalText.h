@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string>
 
+#include "runtime/FormatSettings.h"
+
 namespace trimora {
 
 // A number with one decimal, no group separators, Separator (UTF-8) for the decimal point: the
@@ -16,6 +18,11 @@ inline std::string OneDecimalText(double Value, const std::string& Separator) {
     if (const std::size_t point = result.find('.'); point != std::string::npos)
         result.replace(point, 1, Separator);
     return result;
+}
+
+// The user's separator is the program's one: the window and the trace write numbers alike.
+inline std::string OneDecimalText(double Value, const TFormatSettings& Formats) {
+    return OneDecimalText(Value, std::string(1, Formats.DecimalSeparator));
 }
 
 }  // namespace trimora

@@ -5,6 +5,8 @@
 
 #include "app/logic/CalibrationGeometry.h"
 #include "app/logic/CalibrationLook.h"
+#include "app/logic/DecimalText.h"
+#include "runtime/Application.h"
 #include "runtime/TickClock.h"
 #include "serial/ComPort.h"
 #include "support/ThdTimer.h"
@@ -108,8 +110,9 @@ void TForm1::PointButtonClick(int Point) {
 
 std::string TForm1::InUnit(double Kmh) const {
     using namespace CalibrationLook;
-    if (FView.MphChecked()) return FView.FormatOneDecimal(Kmh / KmhPerMph) + " " + MphUnit;
-    return FView.FormatOneDecimal(Kmh) + " " + KmhUnit;
+    const TFormatSettings& formats = Application::Instance().FormatSettings();
+    if (FView.MphChecked()) return OneDecimalText(Kmh / KmhPerMph, formats) + " " + MphUnit;
+    return OneDecimalText(Kmh, formats) + " " + KmhUnit;
 }
 
 void TForm1::ApplyPoint(int Point) {

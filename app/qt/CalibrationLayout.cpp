@@ -2,14 +2,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
 
 #include "app/logic/CalibrationLook.h"
-#include "app/logic/DecimalText.h"
 
 namespace trimora {
 
@@ -127,10 +125,6 @@ void TCalibrationLayout::CreateControls() {
     setTabOrder(Btn_P2, Btn_P3);
     setTabOrder(Btn_P3, CheckBox1);
     setTabOrder(CheckBox1, Memo1);
-}
-
-QString TCalibrationLayout::FormatOneDecimal(double Value) {
-    return QString::fromStdString(OneDecimalText(Value, QLocale().decimalPoint().toStdString()));
 }
 
 void TCalibrationLayout::MuoviZonaObbiettivo(double Centre, double Width) {

@@ -55,9 +55,6 @@ class TCalibrationLayout : public QWidget {
     // The client area never gets lower than this, whatever the frame takes of the outer height.
     void SetMinimumClientHeight(int Value);
 
-    // A number with one decimal in the user's format, without group separators.
-    static QString FormatOneDecimal(double Value);
-
   protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;

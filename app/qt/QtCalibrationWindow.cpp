@@ -111,8 +111,4 @@ bool TQtCalibrationWindow::MphChecked() const {
     return CheckBox1->isChecked();
 }
 
-std::string TQtCalibrationWindow::FormatOneDecimal(double Value) const {
-    return TCalibrationLayout::FormatOneDecimal(Value).toStdString();
-}
-
 }  // namespace trimora

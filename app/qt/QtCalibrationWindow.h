@@ -41,7 +41,6 @@ class TQtCalibrationWindow : public TCalibrationLayout, public TCalibrationView 
     void SetOuterHeight(int Value) override;
     void FocusPointButton(int Point) override;
     bool MphChecked() const override;
-    std::string FormatOneDecimal(double Value) const override;
 
   private:
     QPushButton* PointButton(int Point) const;

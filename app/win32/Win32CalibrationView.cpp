@@ -1,6 +1,5 @@
 #include "app/win32/Win32CalibrationView.h"
 
-#include "app/logic/DecimalText.h"
 #include "runtime/Application.h"
 
 namespace trimora {
@@ -92,11 +91,6 @@ void TWin32CalibrationView::FocusPointButton(int Point) {
 
 bool TWin32CalibrationView::MphChecked() const {
     return FWindow.MphChecked();
-}
-
-std::string TWin32CalibrationView::FormatOneDecimal(double Value) const {
-    return OneDecimalText(
-        Value, std::string(1, Application::Instance().FormatSettings().DecimalSeparator));
 }
 
 }  // namespace trimora

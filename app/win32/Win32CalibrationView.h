@@ -41,7 +41,6 @@ class TWin32CalibrationView : public TCalibrationView {
     void SetOuterHeight(int Value) override;
     void FocusPointButton(int Point) override;
     bool MphChecked() const override;
-    std::string FormatOneDecimal(double Value) const override;
 
   private:
     // The window's end: the shut-down, then the window goes and the loop ends.

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
-#include <QLocale>
 #include <QScreen>
 #include <QTest>
 
@@ -19,13 +18,6 @@ bool IsShownWithFrame(TCalibrationLayout& Form) {
     Form.show();
     return QTest::qWaitForWindowExposed(&Form);
 }
-
-// The locale the numbers are formatted in, set for one test.
-struct DefaultLocale {
-    QLocale saved;
-    explicit DefaultLocale(const QLocale& L) { QLocale::setDefault(L); }
-    ~DefaultLocale() { QLocale::setDefault(saved); }
-};
 
 }  // namespace
 
@@ -234,14 +226,4 @@ TEST(CalibrationLayout, ZoneAndGaugeFollowTheScaleWithHalvesRoundedToEven) {
         EXPECT_EQ(form.Indicatore->x(), g.left) << g.speed;
         EXPECT_EQ(form.Indicatore->y(), 43);
     }
-}
-
-TEST(CalibrationLayout, NumbersUseTheUserDecimalSeparatorWithoutGrouping) {
-    {
-        DefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
-        EXPECT_EQ(TCalibrationLayout::FormatOneDecimal(1234.56), "1234.6");
-        EXPECT_EQ(TCalibrationLayout::FormatOneDecimal(20.000556), "20.0");
-    }
-    DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(TCalibrationLayout::FormatOneDecimal(1234.56), "1234,6");
 }

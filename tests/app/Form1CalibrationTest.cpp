@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "tests/app/FormTestSupport.h"
+#include "tests/common/FormatOverride.h"
 
 using namespace trimora;
 using namespace trimora::test;
@@ -27,6 +28,7 @@ class Form1Calibration : public ::testing::Test {
     }
 
     void SetUp() override {
+        FFormats->DecimalSeparator = '.';
         ASSERT_NE(FForm, nullptr);
         ASSERT_TRUE(FForm->Form().Protocol()->Connected());
         FForm->CheckBox1->setChecked(false);
@@ -44,6 +46,7 @@ class Form1Calibration : public ::testing::Test {
     static inline sim::DongleSim* FSim = nullptr;
     static inline TQtCalibrationWindow* FForm = nullptr;
     DefaultLocale FLocale{QLocale(QLocale::English, QLocale::UnitedStates)};
+    trimora::testing::FormatOverride FFormats;
 };
 
 }  // namespace
@@ -59,7 +62,7 @@ TEST_F(Form1Calibration, ConsoleKeysStepThePointAndTheFocusFollows) {
         {1, 2, 1}, {1, 3, 1}, {1, 5, 1}, {1, 255, 1},  // no step
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "from P" << c.start + 1 << " keys " << int(c.keys));
+        SCOPED_TRACE(::testing::Message() << "from P" << c.start + 1 << " keys " << int(c.keys));
         Button(c.start)->click();
         FForm->CheckBox1->setFocus();
         Measure(2358, c.keys);
@@ -140,12 +143,27 @@ TEST_F(Form1Calibration, EachPointShowsItsZoneAndTargetText) {
     }
 }
 
+// The separator is the program's, as the trace writes it; Qt's idea of the locale (which may
+// name one the C library does not have) plays no part.
 TEST_F(Form1Calibration, NumbersUseTheUserDecimalSeparator) {
-    DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
-    FForm->Btn_P3->click();
-    EXPECT_EQ(FForm->Label2->text(), "Target speed: 40,0 km/h");
-    Measure(2358, 0);
-    EXPECT_EQ(FForm->Label1->text(), "Speed: 20,0 km/h");
+    struct Case {
+        QLocale qt;
+        char separator;
+        const char *target, *speed;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), ',', "Target speed: 40,0 km/h",
+         "Speed: 20,0 km/h"},
+        {QLocale(QLocale::German, QLocale::Germany), '.', "Target speed: 40.0 km/h",
+         "Speed: 20.0 km/h"},
+    };
+    for (const Case& c : cases) {
+        DefaultLocale qt(c.qt);
+        FFormats->DecimalSeparator = c.separator;
+        FForm->Btn_P3->click();
+        EXPECT_EQ(FForm->Label2->text(), c.target);
+        Measure(2358, 0);
+        EXPECT_EQ(FForm->Label1->text(), c.speed);
+    }
 }
 
 TEST_F(Form1Calibration, MphBoxTakesEffectOnlyAtTheNextMeasureOrClick) {

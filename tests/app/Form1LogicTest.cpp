@@ -11,6 +11,7 @@
 #include "app/logic/DecimalText.h"
 #include "app/logic/Form1.h"
 #include "tests/app/DongleTestSupport.h"
+#include "tests/common/FormatOverride.h"
 
 using namespace trimora;
 using namespace trimora::test;
@@ -57,7 +58,7 @@ class TRecordingView : public TCalibrationView {
         Record("focus", std::to_string(Point));
     }
     bool MphChecked() const override { return Mph; }
-    std::string FormatOneDecimal(double Value) const override {
+    static std::string FormatOneDecimal(double Value) {
         char text[32];
         std::snprintf(text, sizeof text, "%.1f", Value);
         return text;
@@ -75,11 +76,13 @@ const char* const kRemoveAll = "3E06FF000021";
 
 // The logic on an emulated dongle, with no window: the search finds it on its port only.
 struct LogicOnDongle {
+    trimora::testing::FormatOverride Formats;  // '.' below, whatever the machine's locale
     sim::DongleSim Dongle{QuietDongle()};
     TRecordingView View;
     std::unique_ptr<TForm1> Form;
 
     LogicOnDongle() {
+        Formats->DecimalSeparator = '.';
         if (!Dongle.Start()) return;
         const std::string port = Dongle.PortPath();
         Form = std::make_unique<TForm1>(View, [port](TVelnWirelessProtocol& Protocol) {
@@ -166,7 +169,7 @@ TEST(Form1Logic, MeasuresStepThePointAndShowTheSpeedInTheChosenUnit) {
         {0, 1, true, 0, "Speed: 0.0 mph", false, "Target speed: 12.4 mph", 100},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.raw << " keys " << int(c.keys));
+        SCOPED_TRACE(::testing::Message() << c.raw << " keys " << int(c.keys));
         f.View.Mph = c.mph;
         f.View.FocusedPoint.reset();
         f.Measure(c.raw, c.keys);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/Application.h"
+#include "tests/common/FormatOverride.h"
 
 namespace trimora::testing {
 
@@ -21,17 +22,5 @@ inline std::string Frame(int Command, int Id, std::initializer_list<int> Data, i
     f += Bytes({Reserved, 0x21});
     return f;
 }
-
-// Fixed user formats for the duration of a test; the process-wide ones come back afterwards.
-class FormatOverride {
-  public:
-    FormatOverride() : FSaved(Application::Instance().FormatSettings()) {}
-    ~FormatOverride() { Application::Instance().FormatSettings() = FSaved; }
-    TFormatSettings& operator*() { return Application::Instance().FormatSettings(); }
-    TFormatSettings* operator->() { return &Application::Instance().FormatSettings(); }
-
-  private:
-    TFormatSettings FSaved;
-};
 
 }  // namespace trimora::testing

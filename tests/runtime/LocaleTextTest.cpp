@@ -1,8 +1,75 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "runtime/LocaleText.h"
+#include "tests/common/ScratchFolder.h"
 
 using namespace trimora;
+
+namespace {
+
+// The C library's numbers switched to a locale whose decimal point is ',', as Qt switches them
+// for the whole program when its application is made; built with localedef where no such
+// locale is installed.
+class CommaNumbers {
+  public:
+    CommaNumbers() : FSaved(std::setlocale(LC_NUMERIC, nullptr)) {
+        if (Switch("de_DE.UTF-8")) return;
+        const std::string made = FFolder.Path() + "/de_DE.UTF-8";
+        const std::string command = "localedef -i de_DE -f UTF-8 '" + made + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) == -1) return;
+        ::setenv("LOCPATH", FFolder.Path().c_str(), 1);
+        FOwnPath = true;
+        Switch("de_DE.UTF-8");
+    }
+    ~CommaNumbers() {
+        std::setlocale(LC_NUMERIC, FSaved.c_str());
+        if (FOwnPath) ::unsetenv("LOCPATH");
+    }
+    bool Active() const { return FActive; }
+
+  private:
+    bool Switch(const char* Name) {
+        FActive = std::setlocale(LC_NUMERIC, Name) != nullptr &&
+                  std::strcmp(std::localeconv()->decimal_point, ",") == 0;
+        return FActive;
+    }
+
+    std::string FSaved;
+    test::ScratchFolder FFolder{"trimora-locale"};
+    bool FOwnPath = false;
+    bool FActive = false;
+};
+
+// Each case read with the separator it names.
+void FloatCases() {
+    struct Case {
+        char sep;
+        const char* text;
+        bool ok;
+        long double value;
+    };
+    const Case cases[] = {
+        {'.', "2.5", true, 2.5L},    {',', "2,5", true, 2.5L}, {',', "2.5", false, 0},
+        {'.', "-7", true, -7.0L},    {'.', "", false, 0},      {'.', "x1", false, 0},
+        {'.', "1e3", true, 1000.0L},
+    };
+    for (const Case& c : cases) {
+        TFormatSettings fmt;
+        fmt.DecimalSeparator = c.sep;
+        long double v = -1;
+        EXPECT_EQ(TryTextToFloat(c.text, fmt, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+}  // namespace
 
 TEST(LocaleText, TimeAndDateFollowTheGivenFormats) {
     TFormatSettings fmt;
@@ -28,24 +95,27 @@ TEST(LocaleText, ShortDateParsesToDaysSince1899) {
 }
 
 TEST(LocaleText, FloatUsesOnlyTheUsersSeparator) {
-    struct Case {
-        char sep;
-        const char* text;
-        bool ok;
-        long double value;
+    FloatCases();
+}
+
+// What the C library's numbers are switched to does not matter: only the user's separator does.
+TEST(LocaleText, FloatIgnoresTheCLibrarysNumberLocale) {
+    const CommaNumbers comma;
+    if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
+    FloatCases();
+}
+
+// A decimal point that is not one printable ASCII character would reach the window cut in half.
+TEST(LocaleText, OnlyAnAsciiDecimalPointIsTaken) {
+    const struct {
+        const char* locale;
+        char taken;
+    } cases[] = {
+        {",", ','}, {".", '.'}, {"\xD9\xAB", '.'}, {"\xC2\xB7", '.'}, {"", '.'}, {" ", '.'},
     };
-    const Case cases[] = {
-        {'.', "2.5", true, 2.5L},    {',', "2,5", true, 2.5L}, {',', "2.5", false, 0},
-        {'.', "-7", true, -7.0L},    {'.', "", false, 0},      {'.', "x1", false, 0},
-        {'.', "1e3", true, 1000.0L},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         TFormatSettings fmt;
-        fmt.DecimalSeparator = c.sep;
-        long double v = -1;
-        EXPECT_EQ(TryTextToFloat(c.text, fmt, v), c.ok) << c.text;
-        if (c.ok) {
-            EXPECT_EQ(v, c.value) << c.text;
-        }
+        fmt.TakeDecimalSeparator(c.locale);
+        EXPECT_EQ(fmt.DecimalSeparator, c.taken) << c.locale;
     }
 }
