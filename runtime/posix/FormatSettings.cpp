@@ -8,8 +8,8 @@ namespace trimora {
 
 TFormatSettings TFormatSettings::FromUserLocale() {
     TFormatSettings s;
-    // Texts shown to the user follow the user's locale; numbers inside the program's own code
-    // keep the "C" conventions, so only LC_TIME stays switched to the user's locale.
+    // Texts shown to the user follow the user's locale; LC_NUMERIC goes back to "C", though a
+    // toolkit may switch it again (Qt does), so the program's own number reading never uses it.
     std::setlocale(LC_ALL, "");
     if (const std::lconv* lc = std::localeconv(); lc && lc->decimal_point)
         s.TakeDecimalSeparator(lc->decimal_point);
